@@ -1,0 +1,50 @@
+// Named plug-in instances. Commands address instances, never libraries.
+#pragma once
+
+#include "player/core/counted_list.h"
+#include "player/core/plugin.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TTextFile;
+
+class TDemoInstance {
+public:
+    std::string InstanceName;
+    std::string PluginName;
+    TPlugin Plugin;
+};
+
+class TDemoInstanceCollection {
+public:
+    TDemoInstanceCollection();
+
+    int32_t Count() const { return items_.Count(); }
+    TDemoInstance& Items(int32_t index) { return *items_[index]; }
+    const TDemoInstance& Items(int32_t index) const { return *items_[index]; }
+
+    const std::string& PluginPath() const { return pluginPath_; }
+    void SetPluginPath(std::string path) { pluginPath_ = std::move(path); }
+
+    // The text every new instance's InitDLL receives: the player window's handle as signed
+    // decimal text, "0" until the window exists.
+    const std::string& DeviceContext() const { return deviceContext_; }
+    void SetDeviceContext(std::string text) { deviceContext_ = std::move(text); }
+
+    // Creates instance `instanceName` of plug-in `pluginName`, loads its library
+    // (PluginPath() + pluginName) and calls its InitDLL. A taken name is ignored.
+    void AddInstance(const std::string& pluginName, const std::string& instanceName);
+    // The first instance named `name` exactly, or -1 (the placeholder answers to "").
+    int32_t IndexOf(const std::string& name) const;
+    // Reads the instance section; records with an empty line are skipped.
+    void LoadFromText(TTextFile& file);
+    // setTimeDLL with `ms` on every slot, the placeholder included.
+    void SetTime(int32_t ms);
+
+private:
+    TCountedList<std::unique_ptr<TDemoInstance>> items_;
+    std::string pluginPath_;
+    std::string deviceContext_ = "0";
+};

@@ -1,0 +1,62 @@
+// The timeline: layers with their content lines, blocks and block content.
+#pragma once
+
+#include "player/core/counted_list.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TTextFile;
+
+// A stretch of the timeline, in ticks of 6.25 ms; both ends are covered.
+struct TDemoBlock {
+    int32_t StartPos = 0;
+    int32_t EndPos = 0;
+};
+
+class TDemoLayer {
+public:
+    std::string LayerName;
+
+    // Command lines run while one of the blocks covers the position.
+    const TCountedList<std::string>& Content() const { return content_; }
+    int32_t ContentCount() const { return content_.Count(); }
+    // A layer that never received a block still has the block 0..0.
+    const TCountedList<TDemoBlock>& Blocks() const { return blocks_; }
+    int32_t BlockCount() const { return blocks_.Count(); }
+    // Instance names told about the active block; empty entries stand for nothing.
+    const TCountedList<std::string>& BlockContent() const { return blockContent_; }
+    int32_t BlockContentCount() const { return blockContent_.Count(); }
+
+    void AddContent(std::string line) { content_.Add(std::move(line)); }
+    void AddBlock(const TDemoBlock& block) { blocks_.Add(block); }
+    void AddBlockContent(std::string name) { blockContent_.Add(std::move(name)); }
+
+    // Index of the first block, lowest index first, with StartPos <= position <= EndPos; or -1.
+    int32_t BlockAt(int32_t position) const;
+
+private:
+    TCountedList<std::string> content_;
+    TCountedList<TDemoBlock> blocks_;
+    TCountedList<std::string> blockContent_;
+};
+
+class TDemoLayerCollection {
+public:
+    TDemoLayerCollection();
+
+    int32_t Count() const { return items_.Count(); }
+    TDemoLayer& Items(int32_t index) { return *items_[index]; }
+    const TDemoLayer& Items(int32_t index) const { return *items_[index]; }
+
+    // A new layer with that name; the first one replaces the unnamed placeholder.
+    void AddLayer(const std::string& name);
+    // The first layer whose name equals `name` exactly, or -1.
+    int32_t IndexOf(const std::string& name) const;
+    // Reads the layer section: the first layer of the file renames layer 0, the rest append.
+    void LoadFromText(TTextFile& file);
+
+private:
+    TCountedList<std::unique_ptr<TDemoLayer>> items_;
+};

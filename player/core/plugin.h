@@ -1,0 +1,73 @@
+// One loaded plug-in library: its five fixed entry points and its listed methods.
+#pragma once
+
+#include "quorin_plugin.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// One entry of a plug-in's method table.
+struct RDLLMethod {
+    std::string MethodName;              // as written in the method list; empty when unused
+    QuorinEntryPoint Address = nullptr;  // the export of that name, or null
+};
+
+// Owns one load of a library (dlopen), undone when the object goes. FreeDLL is looked up but
+// never called. Every call operation does nothing while the plug-in is not Loaded().
+class TPlugin {
+public:
+    static constexpr int MethodCapacity = 21;
+
+    TPlugin() = default;
+    ~TPlugin();
+    TPlugin(const TPlugin&) = delete;
+    TPlugin& operator=(const TPlugin&) = delete;
+
+    // Loads the library at `path` (a plug-in path as the project gives it: PluginLibraryPath
+    // maps it), resolves the fixed entries and reads the method list `path` + ".inf". A library
+    // that fails to load leaves the plug-in unloaded (one diagnostic line); a method list that
+    // cannot be read beside a loaded library is a fatal I/O error.
+    void LoadLibraryFile(const std::string& path);
+
+    const std::string& Name() const { return name_; }
+    bool Loaded() const { return loaded_; }
+    const std::string& ID() const { return id_; }
+    void SetID(std::string id) { id_ = std::move(id); }
+
+    void Init(const char* text) const { Call(initProc_, text); }
+    void Execute(const char* text) const { Call(executeProc_, text); }
+    void SetTime(const char* text) const { Call(setTimeProc_, text); }
+    void GetBlockInfo(const char* text) const { Call(blockInfoProc_, text); }
+
+    // The first table entry named `name`, or -1.
+    int IndexOfMethod(const std::string& name) const;
+    // Calls the listed method `name` with `argument`, when it is listed and exported.
+    void CallMethod(const std::string& name, const char* argument) const;
+
+    const RDLLMethod& Method(int index) const { return methods_[static_cast<size_t>(index)]; }
+    bool HasExecute() const { return executeProc_ != nullptr; }
+    bool HasInit() const { return initProc_ != nullptr; }
+    bool HasFree() const { return freeProc_ != nullptr; }
+    bool HasSetTime() const { return setTimeProc_ != nullptr; }
+    bool HasBlockInfo() const { return blockInfoProc_ != nullptr; }
+
+private:
+    void Call(QuorinEntryPoint entry, const char* text) const {
+        if (loaded_ && entry != nullptr) {
+            entry(text);
+        }
+    }
+    void ReadMethodList();
+
+    std::string name_;
+    void* handle_ = nullptr;
+    QuorinEntryPoint executeProc_ = nullptr;
+    QuorinEntryPoint initProc_ = nullptr;
+    QuorinEntryPoint freeProc_ = nullptr;
+    QuorinEntryPoint setTimeProc_ = nullptr;
+    QuorinEntryPoint blockInfoProc_ = nullptr;
+    bool loaded_ = false;
+    std::array<RDLLMethod, MethodCapacity> methods_{};
+    std::string id_;
+};

@@ -1,0 +1,60 @@
+// Reading demo project files and plug-in method lists.
+//
+// Both are 8-bit text. A line ends with CR LF or LF; a CR that no LF follows is dropped from a
+// text line. A byte 0x1A ends the file wherever it stands. Reading past the end is no error: an
+// integer reads as 0, a text line as empty.
+//
+// Failures to open or read a file, and a malformed integer, are fatal: FatalIOError shows a box
+// captioned "Error" with the I/O error number and ends the process with that number as its exit
+// code (2 file not found, 3 path not found, 5 access denied, 100 read error, 106 invalid number).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// An open text file, held in memory from its first byte to its end (or to the first 0x1A).
+class TTextFile {
+public:
+    // Opens `path` (mapped through HostPath); any failure is fatal.
+    static std::unique_ptr<TTextFile> Open(const std::string& path);
+    // A file made from bytes in memory, for tests and fuzzing.
+    static std::unique_ptr<TTextFile> FromBytes(std::string bytes);
+
+    bool AtEnd() const { return pos_ >= data_.size(); }
+    // Goes back to the first byte, as reopening the file would.
+    void Rewind() { pos_ = 0; }
+
+    // Byte access for the two readers below.
+    int Peek() const { return AtEnd() ? -1 : static_cast<unsigned char>(data_[pos_]); }
+    int Get() { return AtEnd() ? -1 : static_cast<unsigned char>(data_[pos_++]); }
+
+private:
+    explicit TTextFile(std::string data);
+    std::string data_;
+    size_t pos_ = 0;
+};
+
+// Skips every byte <= 0x20, takes the following run of bytes > 0x20 as a signed 32-bit integer
+// (decimal, or hexadecimal after "$", "x" or "0x"), then skips the rest of that line.
+// 0 at the end of the file; a run that is no valid integer is fatal error 106.
+int32_t ReadInteger(TTextFile& file);
+
+// The next line, whole, without its line end and with lone CRs dropped; empty at the end.
+std::string ReadTextLine(TTextFile& file);
+
+// Opens a project file and handles its version line: unless the first line is exactly
+// "version2", reading starts again from the first line.
+std::unique_ptr<TTextFile> OpenProjectFile(const std::string& path);
+
+// Reports I/O error `code` in an "Error" box and ends the process with that exit code.
+[[noreturn]] void FatalIOError(int code);
+
+// The fatal handler can be replaced (fuzzing, tests): it must not return. An empty function
+// restores the default.
+using FatalIOHandler = std::function<void(int code)>;
+void SetFatalIOHandler(FatalIOHandler handler);
+
+// The I/O error number for an errno value from opening `path`.
+int IOErrorFromErrno(int err, const std::string& path);

@@ -1,0 +1,74 @@
+#include "common/paths.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::TempDir;
+
+namespace {
+
+class PathsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Chdir();
+        dir.Write("data/WOOD.JPG", "x");
+        dir.Write("data/wood.jpg", "y");
+        dir.Write("data/stone.bmp", "z");
+        dir.Write("Plugins/prismlawn.so", "lib");
+        dir.Write("Plugins/prismlawn.inf", "inf");
+        dir.Write("local.so", "lib");
+    }
+    TempDir dir;
+};
+
+TEST_F(PathsTest, HostPathMapsSeparatorsAndCase) {
+    struct Case {
+        const char* given;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"data\\stone.bmp", "data/stone.bmp"},      // backslash
+        {"DATA\\STONE.BMP", "data/stone.bmp"},      // every component folded
+        {"data\\WOOD.JPG", "data/WOOD.JPG"},        // exact match wins over a folded one
+        {"data\\wood.jpg", "data/wood.jpg"},
+        {"data\\Wood.Jpg", "data/WOOD.JPG"},        // several folded matches: first in order
+        {"data\\missing.tga", "data/missing.tga"},  // nothing matches: kept as written
+        {"nowhere\\Stone.bmp", "nowhere/Stone.bmp"},
+        {"plugins\\PrismLawn.inf", "Plugins/prismlawn.inf"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HostPath(c.given), c.expected) << "given " << c.given;
+    }
+}
+
+TEST_F(PathsTest, AbsolutePathsKeepTheirRoot) {
+    const std::string absolute = (dir.Path() / "DATA" / "Stone.BMP").string();
+    EXPECT_EQ(HostPath(absolute), (dir.Path() / "data" / "stone.bmp").string());
+}
+
+TEST_F(PathsTest, PluginLibraryPathCompletesTheName) {
+    struct Case {
+        const char* given;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"plugins\\prismlawn", "Plugins/prismlawn.so"},      // extension added, case folded
+        {"plugins\\prismlawn.dll", "Plugins/prismlawn.so"},  // .dll read as .so
+        {"plugins\\prismlawn.DLL", "Plugins/prismlawn.so"},
+        {"plugins\\other.so", "Plugins/other.so"},
+        {"local", "./local.so"},                             // bare name found here first
+        {"libm", "libm.so"},                                 // otherwise the system's search
+        {"v1.2\\fx", "v1.2/fx.so"},                          // a dot in a folder is no extension
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PluginLibraryPath(c.given), c.expected) << "given " << c.given;
+    }
+}
+
+TEST_F(PathsTest, MethodListIsTheGivenNamePlusInf) {
+    EXPECT_EQ(PluginMethodListPath("plugins\\prismlawn"), "Plugins/prismlawn.inf");
+    EXPECT_EQ(PluginMethodListPath("plugins\\prismlawn.dll"), "Plugins/prismlawn.dll.inf");
+}
+
+} // namespace
