@@ -19,9 +19,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -200,25 +201,12 @@ void TChunk::ReadChunks(TChunk& parent) {
             }
             break;
         }
-        case kEditor: {
-            // The first child (the mesh version in a normal file) is read whole and ignored,
-            // whatever its id.
-            if (child.Remaining() >= 6) {
-                const uint32_t left = child.Remaining();
-                TChunk first(*Model, child.Depth + 1);
-                first.ReadHeader();
-                if (!first.FitsIn(left)) {
-                    FileHandle->MarkDamaged();
-                    child.AddBytesRead(first.BytesRead);
-                    child.Skip();
-                    break;
-                }
-                first.Skip();
-                child.AddBytesRead(first.BytesRead);
-            }
+        case kEditor:
+            // Its first child is the mesh version in a normal file, which this loop skips like
+            // any chunk it does not know. Some exporters leave the version out and start with
+            // a material or an object, so the first child is not passed over unseen.
             ReadChunks(child);
             break;
-        }
         case kNamedObject: {
             T3DObject& object = Model->AddObject();
             object.Name = child.ReadName();
@@ -432,13 +420,21 @@ bool T3DModel::LoadFromMemory(const void* data, size_t size) {
 }
 
 bool T3DModel::LoadFromFile(const std::string& path) {
-    std::ifstream file(HostPath(path), std::ios::binary);
-    if (!file) {
-        Clear();
+    Clear();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        std::fopen(HostPath(path).c_str(), "rb"), std::fclose);
+    if (file == nullptr) {
         return false;
     }
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file),
-                                  std::istreambuf_iterator<char>()};
+    std::vector<char> bytes;
+    char block[16384];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    if (std::ferror(file.get()) != 0) {
+        return false; // a folder, or a read error: no model
+    }
     return LoadFromMemory(bytes.data(), bytes.size());
 }
 
