@@ -1,0 +1,202 @@
+// The in-memory 3DS model: a model owns its objects, an object owns its material, its transform
+// list and its arrays, a material owns its four colour properties. The 3DS reader fills a model
+// (unit3ds_chunk.h, unit3ds_reader.cpp); drawing lives apart, in the plug-in's render code, so
+// this module needs neither GL nor SDL. The GL values the data carries are plain constants here.
+//
+// Textures are made and released through TTextureHooks, which the plug-in points at its GL
+// texture loader; until then a load fails silently and a release does nothing.
+#pragma once
+
+#include "plugins/meshvault/vectors.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// OpenGL enumerants stored in the model data (values as in GL/gl.h).
+constexpr uint32_t kGLPoints = 0x0000;
+constexpr uint32_t kGLLines = 0x0001;
+constexpr uint32_t kGLTriangles = 0x0004;
+constexpr uint32_t kGLFront = 0x0404;
+constexpr uint32_t kGLAmbient = 0x1200;
+constexpr uint32_t kGLDiffuse = 0x1201;
+constexpr uint32_t kGLSpecular = 0x1202;
+constexpr uint32_t kGLEmission = 0x1600;
+
+struct TTexCoord {
+    float u = 0.0f;
+    float v = 0.0f;
+    bool operator==(const TTexCoord&) const = default;
+};
+
+// Indices into the object's vertex array, in drawing order. They come from the file unchecked:
+// users check them against VertexCount.
+struct TFace {
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t c = 0;
+    bool operator==(const TFace&) const = default;
+};
+
+// How textures are made and released. `load` gets the path "data\" + bare file name and writes
+// the new texture name only when it returns true. Both hooks are called on the loading thread.
+struct TTextureHooks {
+    bool (*load)(const std::string& path, uint32_t& texture) = nullptr;
+    void (*release)(uint32_t texture) = nullptr;
+};
+// Null members fall back to the defaults (load fails silently, release does nothing).
+void SetTextureHooks(const TTextureHooks& hooks);
+const TTextureHooks& TextureHooks();
+
+class TChunk;
+class T3DModel;
+
+// One colour parameter of the front face.
+class TMaterialProperties {
+public:
+    TMaterialProperties(uint32_t face, uint32_t parameter) : Face(face), Parameter(parameter) {}
+    void Apply() const;
+
+    TColor4f Color;     // all zero at creation
+    uint32_t Face;      // always GL_FRONT
+    uint32_t Parameter; // GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR or GL_EMISSION
+};
+
+class TMaterial {
+public:
+    TMaterial() = default;
+    TMaterial(const TMaterial&) = delete;
+    TMaterial& operator=(const TMaterial&) = delete;
+
+    // Takes the name, texture file, ambient/diffuse/specular colours, shininess and texture of
+    // `source`; the emission, opacity and option flags stay as they are. The texture name is
+    // then shared, not duplicated.
+    void CopyFrom(const TMaterial& source);
+    void Apply() const;
+
+    // The material loop over a material entry (and, nested, its texture map 1).
+    void ReadChunks(TChunk& parent, T3DModel& model);
+    // The colour or percentage chunk `chunk`, whose header has been read: reads its first
+    // sub-chunk only and leaves the file position after it.
+    void ReadSubChunk(TChunk& chunk, TChunk& sub);
+
+    std::string Name;
+    std::string TextureFile; // as stored in the file, directory part included
+    bool Textured = false;   // the texture loader made TextureID
+    uint32_t TextureID = 0;  // 0: none
+    bool TextureOff = false;
+    bool SphereMapT = false;
+    bool SphereMapS = false;
+    TMaterialProperties Ambient{kGLFront, kGLAmbient};
+    TMaterialProperties Diffuse{kGLFront, kGLDiffuse};
+    TMaterialProperties Specular{kGLFront, kGLSpecular};
+    TMaterialProperties Emission{kGLFront, kGLEmission};
+    float Shininess = 0.0f; // GL_SHININESS, 0 to 128 for sane files
+    float Opacity = 0.0f;   // 1 - transparency / 100; not used for drawing
+};
+
+enum class TTransformKind : uint8_t { Rotate = 0, Translate = 1, Scale = 2 };
+
+struct TTransform {
+    float X = 0.0f;
+    float Y = 0.0f;
+    float Angle = 0.0f; // degrees, for Rotate about (X, Y, Z)
+    float Z = 0.0f;
+    uint8_t Kind = 0; // a TTransformKind value; others do nothing
+    bool Enabled = true;
+};
+
+// Transforms applied around an object's drawing, in list order. Owns its items. Loading a
+// file never adds one.
+class TTransformList {
+public:
+    TTransform& Add(const TTransform& transform);
+    size_t Count() const { return Items.size(); }
+    void Push() const;
+    void Pop() const;
+
+    bool Enabled = true;
+    std::vector<std::unique_ptr<TTransform>> Items;
+};
+
+class T3DObject {
+public:
+    T3DObject();
+    // Releases the texture its material names (shared names are released by every holder).
+    ~T3DObject();
+    T3DObject(const T3DObject&) = delete;
+    T3DObject& operator=(const T3DObject&) = delete;
+
+    // 0 solid (GL_TRIANGLES), 1 lines (GL_LINES), 2 points (GL_POINTS); other values change
+    // RenderMode only.
+    void SetRenderMode(uint8_t mode);
+    // One unit normal per vertex: the area-weighted mean of the normals of the faces that name
+    // it, on the side from which a, b, c run counter-clockwise. Faces with an index outside
+    // 0..VertexCount-1 take no part; a vertex no face names gets (0, 0, 0).
+    void ComputeNormals();
+    void Draw() const;
+    void DrawBounds() const;
+
+    // The object loop over a named object (and, nested, its triangle mesh).
+    void ReadChunks(TChunk& parent, T3DModel& model);
+    void ReadVertices(TChunk& chunk);
+    void ReadFaces(TChunk& chunk);
+    void ReadFaceMaterial(TChunk& chunk, const T3DModel& model);
+    void ReadTexCoords(TChunk& chunk);
+
+    bool Visible = true;
+    std::string Name;
+    TMaterial Material;
+    int32_t VertexCount = 0;
+    int32_t TexCoordCount = 0;
+    int32_t FaceCount = 0;
+    int32_t ObjectID = 0; // 1 for a model's first object; the selection name when drawn
+    TVector3 MaxCorner;
+    TVector3 MinCorner;
+    TVector3 Extent; // MaxCorner - MinCorner
+    bool ShowBounds = false;
+    uint32_t Primitive = kGLTriangles;
+    uint8_t RenderMode = 0;
+    TTransformList Transforms;
+    std::vector<TVector3> Vertices;   // VertexCount positions, y-up
+    std::vector<TVector3> Normals;    // VertexCount unit normals after a load
+    std::vector<TTexCoord> TexCoords; // TexCoordCount, indexed like Vertices
+    std::vector<TFace> Faces;         // FaceCount triangles
+};
+
+class TByteSource;
+
+class T3DModel {
+public:
+    T3DModel();
+    ~T3DModel();
+    T3DModel(const T3DModel&) = delete;
+    T3DModel& operator=(const T3DModel&) = delete;
+
+    // Frees every object, in order, and empties Objects and Materials.
+    void Clear();
+    // A new object with ObjectID = its position + 1, appended.
+    T3DObject& AddObject();
+    TMaterial& AddMaterial();
+    size_t ObjectCount() const { return Objects.size(); }
+    size_t MaterialCount() const { return Materials.size(); }
+
+    // Replaces the model with the 3DS file at `path` (a project path: backslashes and letter
+    // case are mapped to the host's). Returns true when the file was read to its end without
+    // damage. False when it cannot be opened or is no 3DS file (the model is then empty), or
+    // when it is damaged or cut short: the model then keeps what was read before the damage.
+    bool LoadFromFile(const std::string& path);
+    // The same for a file already in memory.
+    bool LoadFromMemory(const void* data, size_t size);
+    // Ends a load: releases the textures of materials no object took, frees the material
+    // list and the main chunk reader, and forgets the byte source.
+    void FinishLoad();
+    void Draw() const;
+
+    std::vector<std::unique_ptr<TMaterial>> Materials; // only during a load
+    TByteSource* FileHandle = nullptr;                 // only during a load
+    std::unique_ptr<TChunk> RootChunk;                 // only during a load
+    std::vector<std::unique_ptr<T3DObject>> Objects;   // in file order
+};

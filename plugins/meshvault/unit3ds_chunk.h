@@ -1,0 +1,110 @@
+// Byte-level reading of 3DS chunks.
+//
+// TByteSource is the one place bytes come from: it holds the whole file, knows how many bytes
+// remain and never reads past them, and remembers that a read or a skip ran short so the load
+// can tell a truncated file from a zero. TChunk keeps the byte count of one chunk; every read
+// goes through it and is bounded both by the chunk's remaining length and by the source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class T3DModel;
+
+// Chunks nest no deeper than this; a deeper one is skipped. Real files go 5 or 6 levels deep.
+constexpr int kMaxChunkDepth = 32;
+// Names longer than this keep their first kMaxNameLength characters; the rest is read and
+// counted.
+constexpr size_t kMaxNameLength = 255;
+
+class TByteSource {
+public:
+    TByteSource(const void* data, size_t size)
+        : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+
+    // Copies up to n bytes to `out` and returns how many were there.
+    size_t Read(void* out, size_t n);
+    // Moves forward by up to n bytes and returns how many were there.
+    size_t Skip(size_t n);
+    size_t Left() const { return size_ - position_; }
+    size_t Position() const { return position_; }
+    // A read or skip wanted more bytes than were left.
+    bool RanShort() const { return ranShort_; }
+    // The file broke the chunk rules (a bad length, a count beyond its chunk, nesting too deep).
+    void MarkDamaged() { damaged_ = true; }
+    bool Damaged() const { return damaged_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t position_ = 0;
+    bool ranShort_ = false;
+    bool damaged_ = false;
+};
+
+class TChunk {
+public:
+    // A reader for the model's current byte source, `depth` levels below the main chunk.
+    explicit TChunk(T3DModel& model, int depth = 0);
+
+    // Reads the 6-byte header; BytesRead becomes the number of header bytes the source had.
+    void ReadHeader();
+    // Reads up to n bytes, never past the end of the chunk or the source, into `buffer`;
+    // returns how many were read. Bytes not read are left untouched.
+    size_t ReadData(void* buffer, size_t n);
+    // Length - BytesRead, or 0 once BytesRead has reached Length.
+    uint32_t Remaining() const { return BytesRead < Length ? Length - BytesRead : 0; }
+    bool HasMore() const { return BytesRead < Length; }
+    // Reads the rest of the chunk, keeping at most `keep` bytes (the rest is skipped, counted).
+    std::string ReadRest(size_t keep);
+    // Reads bytes up to and including a zero byte, or to the end of the chunk; keeps the first
+    // kMaxNameLength bytes before the zero. Every byte read is counted.
+    std::string ReadName();
+    // Moves to the end of the chunk; BytesRead becomes Length.
+    void Skip();
+    void AddBytesRead(uint32_t n) { BytesRead += n; }
+    // The main loop over the children of `parent` (the main chunk or the 3D editor chunk).
+    void ReadChunks(TChunk& parent);
+
+    // A header just read into this chunk fits a parent that had `parentLeft` bytes left before
+    // it. False also when the source ran out inside the header.
+    bool FitsIn(uint32_t parentLeft) const;
+
+    uint16_t ID = 0;
+    uint32_t Length = 0;
+    uint32_t BytesRead = 0;
+    T3DModel* Model;
+    TByteSource* FileHandle;
+    int Depth;
+};
+
+// Runs `handle(child)` for every child of `parent`, the loop every chunk kind uses: read the
+// child's header, hand it on, add its bytes to the parent. A header that does not fit (too
+// short, longer than the parent has left, cut off by the end of the file) or fewer than 6 bytes
+// left for one end the loop, and the parent is skipped to its end, so the reader always moves
+// forward and never leaves its chunk. A parent nested too deep is skipped whole.
+template <typename Handler> void ForEachChild(TChunk& parent, Handler&& handle) {
+    if (parent.Depth >= kMaxChunkDepth) {
+        parent.FileHandle->MarkDamaged();
+        parent.Skip();
+        return;
+    }
+    TChunk child(*parent.Model, parent.Depth + 1);
+    while (parent.HasMore()) {
+        const uint32_t left = parent.Remaining();
+        if (left < 6) {
+            parent.Skip(); // padding too short for a header
+            break;
+        }
+        child.ReadHeader();
+        if (!child.FitsIn(left)) {
+            parent.FileHandle->MarkDamaged();
+            parent.AddBytesRead(child.BytesRead);
+            parent.Skip();
+            break;
+        }
+        handle(child);
+        parent.AddBytesRead(child.BytesRead);
+    }
+}

@@ -1,0 +1,461 @@
+// The 3DS reader: a little-endian file of nested chunks, each a 6-byte header (16-bit id,
+// 32-bit length including the header) followed by its data and its child chunks.
+//
+// Read: the version, named objects with their mesh (vertices, faces, face material groups,
+// texture coordinates), and materials (name, ambient, diffuse and specular colours, shininess,
+// transparency, the file of texture map 1). Vertices are turned from the file's z-up to y-up.
+// Not read: the keyframer (no animation, no instancing), lights and cameras beyond an empty
+// object, smoothing groups, local axes, every map other than texture map 1, and map parameters.
+//
+// A damaged file never makes the reader leave its buffer or move backwards: a child that does
+// not fit its parent ends the parent, counts are checked against the bytes really there before
+// anything is allocated, and the model keeps what was read up to the damage.
+#include "plugins/meshvault/unit3ds.h"
+#include "plugins/meshvault/unit3ds_chunk.h"
+
+#include "common/message.h"
+#include "common/paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Chunk ids.
+constexpr uint16_t kMain = 0x4D4D;
+constexpr uint16_t kVersion = 0x0002;
+constexpr uint16_t kEditor = 0x3D3D;
+constexpr uint16_t kNamedObject = 0x4000;
+constexpr uint16_t kTriangleMesh = 0x4100;
+constexpr uint16_t kVertexList = 0x4110;
+constexpr uint16_t kFaceList = 0x4120;
+constexpr uint16_t kFaceMaterial = 0x4130;
+constexpr uint16_t kTexCoords = 0x4140;
+constexpr uint16_t kMaterialEntry = 0xAFFF;
+constexpr uint16_t kMaterialName = 0xA000;
+constexpr uint16_t kAmbient = 0xA010;
+constexpr uint16_t kDiffuse = 0xA020;
+constexpr uint16_t kSpecular = 0xA030;
+constexpr uint16_t kShininess = 0xA040;
+constexpr uint16_t kTransparency = 0xA050;
+constexpr uint16_t kTextureMap1 = 0xA200;
+constexpr uint16_t kMapFileName = 0xA300;
+// Sub-chunks of colour and percentage chunks that are not read as bytes (0x0011, 0x0012) or as an
+// unsigned 16-bit integer (0x0030).
+constexpr uint16_t kColorFloat = 0x0010;
+constexpr uint16_t kColorFloatGamma = 0x0013;
+constexpr uint16_t kPercentFloat = 0x0031;
+
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+float F32(const uint8_t* p) {
+    const uint32_t bits = U32(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Reads a 16-bit count; 0 when the chunk or the file holds fewer than 2 bytes.
+uint32_t ReadCount(TChunk& chunk) {
+    uint8_t bytes[2] = {0, 0};
+    return chunk.ReadData(bytes, 2) == 2 ? U16(bytes) : 0;
+}
+
+// How many records of `recordSize` bytes the chunk really holds from here, at most `count`.
+// A count that claims more than that marks the file damaged.
+size_t RecordsThatFit(TChunk& chunk, uint32_t count, size_t recordSize) {
+    const size_t available = std::min<size_t>(chunk.Remaining(), chunk.FileHandle->Left());
+    const size_t fit = std::min<size_t>(count, available / recordSize);
+    if (fit < count) {
+        chunk.FileHandle->MarkDamaged();
+    }
+    return fit;
+}
+
+float ColorComponent(float value) {
+    if (std::isnan(value)) {
+        return 0.0f;
+    }
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+// "C:\models\wood.jpg", "maps/wood.jpg" and "C:wood.jpg" all name wood.jpg.
+std::string BareFileName(const std::string& name) {
+    size_t start = 0;
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+        start = 2;
+    }
+    const size_t separator = name.find_last_of("\\/");
+    if (separator != std::string::npos && separator + 1 > start) {
+        start = separator + 1;
+    }
+    return name.substr(start);
+}
+
+// The text of a chunk whose whole rest is a zero-terminated string: the terminating (last)
+// byte is dropped, and anything from an earlier zero on is padding.
+std::string ReadChunkText(TChunk& chunk) {
+    const size_t length = chunk.Remaining();
+    std::string text = chunk.ReadRest(kMaxNameLength + 1);
+    if (text.size() == length && !text.empty()) {
+        text.pop_back();
+    }
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos) {
+        text.resize(zero);
+    }
+    if (text.size() > kMaxNameLength) {
+        text.resize(kMaxNameLength);
+    }
+    return text;
+}
+
+} // namespace
+
+size_t TByteSource::Read(void* out, size_t n) {
+    const size_t count = std::min(n, Left());
+    if (count > 0) {
+        std::memcpy(out, data_ + position_, count);
+    }
+    position_ += count;
+    if (count < n) {
+        ranShort_ = true;
+    }
+    return count;
+}
+
+size_t TByteSource::Skip(size_t n) {
+    const size_t count = std::min(n, Left());
+    position_ += count;
+    if (count < n) {
+        ranShort_ = true;
+    }
+    return count;
+}
+
+TChunk::TChunk(T3DModel& model, int depth)
+    : Model(&model), FileHandle(model.FileHandle), Depth(depth) {}
+
+void TChunk::ReadHeader() {
+    uint8_t header[6] = {0, 0, 0, 0, 0, 0};
+    const size_t got = FileHandle->Read(header, sizeof header);
+    ID = U16(header);
+    Length = U32(header + 2);
+    BytesRead = static_cast<uint32_t>(got);
+}
+
+bool TChunk::FitsIn(uint32_t parentLeft) const {
+    return BytesRead == 6 && Length >= 6 && Length <= parentLeft;
+}
+
+size_t TChunk::ReadData(void* buffer, size_t n) {
+    const size_t got = FileHandle->Read(buffer, std::min<size_t>(n, Remaining()));
+    BytesRead += static_cast<uint32_t>(got);
+    return got;
+}
+
+std::string TChunk::ReadRest(size_t keep) {
+    std::string text(std::min<size_t>(keep, Remaining()), '\0');
+    text.resize(ReadData(text.data(), text.size()));
+    Skip();
+    return text;
+}
+
+std::string TChunk::ReadName() {
+    std::string name;
+    uint8_t byte = 0;
+    while (ReadData(&byte, 1) == 1 && byte != 0) {
+        if (name.size() < kMaxNameLength) {
+            name.push_back(static_cast<char>(byte));
+        }
+    }
+    return name;
+}
+
+void TChunk::Skip() {
+    FileHandle->Skip(Remaining());
+    BytesRead = std::max(BytesRead, Length);
+}
+
+void TChunk::ReadChunks(TChunk& parent) {
+    ForEachChild(parent, [this](TChunk& child) {
+        switch (child.ID) {
+        case kVersion: {
+            uint8_t bytes[4] = {0, 0, 0, 0};
+            child.ReadData(bytes, sizeof bytes);
+            child.Skip();
+            if (U32(bytes) > 3) {
+                ShowMessage("Unsupported file version.", "Warning");
+            }
+            break;
+        }
+        case kEditor:
+            // Its first child is the mesh version in a normal file, which this loop skips like
+            // any chunk it does not know. Some exporters leave the version out and start with
+            // a material or an object, so the first child is not passed over unseen.
+            ReadChunks(child);
+            break;
+        case kNamedObject: {
+            T3DObject& object = Model->AddObject();
+            object.Name = child.ReadName();
+            object.ReadChunks(child, *Model);
+            break;
+        }
+        case kMaterialEntry:
+            Model->AddMaterial().ReadChunks(child, *Model);
+            break;
+        default:
+            child.Skip(); // the keyframer and everything else
+            break;
+        }
+    });
+}
+
+void T3DObject::ReadChunks(TChunk& parent, T3DModel& model) {
+    ForEachChild(parent, [this, &model](TChunk& child) {
+        switch (child.ID) {
+        case kTriangleMesh:
+            ReadChunks(child, model);
+            break;
+        case kVertexList:
+            ReadVertices(child);
+            break;
+        case kFaceList:
+            ReadFaces(child);
+            break;
+        case kFaceMaterial:
+            ReadFaceMaterial(child, model);
+            break;
+        case kTexCoords:
+            ReadTexCoords(child);
+            break;
+        default:
+            child.Skip();
+            break;
+        }
+    });
+}
+
+void T3DObject::ReadVertices(TChunk& chunk) {
+    const size_t count = RecordsThatFit(chunk, ReadCount(chunk), 12);
+    std::vector<uint8_t> bytes(count * 12);
+    chunk.ReadData(bytes.data(), bytes.size());
+    chunk.Skip();
+    VertexCount = static_cast<int32_t>(count);
+    Vertices.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* record = bytes.data() + i * 12;
+        // z-up to y-up: a rotation about x, no mirroring.
+        Vertices[i] = TVector3{F32(record), F32(record + 8), -F32(record + 4)};
+    }
+    if (!Vertices.empty()) {
+        MaxCorner = Vertices[0];
+        MinCorner = Vertices[0];
+    }
+    for (const TVector3& v : Vertices) {
+        MaxCorner = TVector3{std::max(MaxCorner.x, v.x), std::max(MaxCorner.y, v.y),
+                             std::max(MaxCorner.z, v.z)};
+        MinCorner = TVector3{std::min(MinCorner.x, v.x), std::min(MinCorner.y, v.y),
+                             std::min(MinCorner.z, v.z)};
+    }
+    Extent = VectorSub(MaxCorner, MinCorner);
+}
+
+void T3DObject::ReadFaces(TChunk& chunk) {
+    const uint32_t stated = ReadCount(chunk);
+    const size_t count = RecordsThatFit(chunk, stated, 8);
+    Faces.resize(count);
+    for (TFace& face : Faces) {
+        uint8_t record[8] = {};
+        chunk.ReadData(record, sizeof record);
+        face = TFace{U16(record), U16(record + 2), U16(record + 4)}; // flags dropped
+    }
+    FaceCount = static_cast<int32_t>(count);
+    // The chunk's remaining sub-chunks (material groups, smoothing) are left for the object
+    // loop. When the count claimed more faces than the chunk holds there are none to find.
+    if (count < stated) {
+        chunk.Skip();
+    }
+}
+
+void T3DObject::ReadFaceMaterial(TChunk& chunk, const T3DModel& model) {
+    Material.Name = chunk.ReadName();
+    // Only materials read so far can match; the first of a name wins.
+    for (const auto& material : model.Materials) {
+        if (material->Name == Material.Name) {
+            Material.CopyFrom(*material);
+            break;
+        }
+    }
+    chunk.Skip(); // the group's faces: one material per object
+}
+
+void T3DObject::ReadTexCoords(TChunk& chunk) {
+    const size_t count = RecordsThatFit(chunk, ReadCount(chunk), 8);
+    std::vector<uint8_t> bytes(count * 8);
+    chunk.ReadData(bytes.data(), bytes.size());
+    chunk.Skip();
+    TexCoordCount = static_cast<int32_t>(count);
+    TexCoords.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        TexCoords[i] = TTexCoord{F32(bytes.data() + i * 8), F32(bytes.data() + i * 8 + 4)};
+    }
+}
+
+void TMaterial::ReadChunks(TChunk& parent, T3DModel& model) {
+    ForEachChild(parent, [this, &model](TChunk& child) {
+        switch (child.ID) {
+        case kMaterialName:
+            Name = ReadChunkText(child);
+            break;
+        case kAmbient:
+        case kDiffuse:
+        case kSpecular:
+        case kShininess:
+        case kTransparency: {
+            TChunk sub(model, child.Depth + 1);
+            ReadSubChunk(child, sub);
+            break;
+        }
+        case kTextureMap1:
+            ReadChunks(child, model);
+            break;
+        case kMapFileName: {
+            TextureFile = ReadChunkText(child);
+            // Only the bare name counts: files made elsewhere carry the author's folders, and
+            // a model must not reach outside the demo's data folder.
+            uint32_t texture = TextureID;
+            Textured = TextureHooks().load("data\\" + BareFileName(TextureFile), texture);
+            if (Textured) {
+                // A second map file name in one material replaces the first texture, which
+                // nothing would release otherwise.
+                if (TextureID != 0 && TextureID != texture) {
+                    TextureHooks().release(TextureID);
+                }
+                TextureID = texture;
+            }
+            break;
+        }
+        default:
+            child.Skip();
+            break;
+        }
+    });
+}
+
+void TMaterial::ReadSubChunk(TChunk& chunk, TChunk& sub) {
+    // Only the first sub-chunk is read; the file position is left after it, so further
+    // sub-chunks (a gamma-corrected second colour) are met by the material loop and skipped.
+    const uint32_t left = chunk.Remaining();
+    if (left < 6) {
+        chunk.Skip();
+        return;
+    }
+    sub.ReadHeader();
+    if (!sub.FitsIn(left)) {
+        chunk.FileHandle->MarkDamaged();
+        chunk.AddBytesRead(sub.BytesRead);
+        chunk.Skip();
+        return;
+    }
+    uint8_t data[12] = {}; // missing bytes read as zero
+    sub.ReadData(data, sizeof data);
+    sub.Skip();
+    chunk.AddBytesRead(sub.BytesRead);
+
+    if (chunk.ID == kShininess || chunk.ID == kTransparency) {
+        double percent = U16(data); // 0x0030 and unknown kinds: unsigned 16-bit
+        if (sub.ID == kPercentFloat) {
+            const float value = F32(data);
+            percent = std::isnan(value) ? 0.0 : value;
+        }
+        if (chunk.ID == kShininess) {
+            Shininess = static_cast<float>(128.0 - 1.28 * percent);
+        } else {
+            Opacity = static_cast<float>(1.0 - percent / 100.0);
+        }
+        return;
+    }
+    // 0x0011, 0x0012 and unknown kinds: three bytes; 0x0010, 0x0013: three floats 0 to 1.
+    TColor4f color = ColorFromRGB(TRGBBytes{data[0], data[1], data[2]});
+    if (sub.ID == kColorFloat || sub.ID == kColorFloatGamma) {
+        color = TColor4f{ColorComponent(F32(data)), ColorComponent(F32(data + 4)),
+                         ColorComponent(F32(data + 8)), 1.0f};
+    }
+    TMaterialProperties& target =
+        chunk.ID == kAmbient ? Ambient : (chunk.ID == kDiffuse ? Diffuse : Specular);
+    target.Color = color;
+}
+
+bool T3DModel::LoadFromMemory(const void* data, size_t size) {
+    Clear();
+    TByteSource source(data, size);
+    FileHandle = &source;
+    RootChunk = std::make_unique<TChunk>(*this);
+    TChunk& root = *RootChunk;
+    root.ReadHeader();
+    if (root.BytesRead < 6 || root.ID != kMain) {
+        FinishLoad();
+        return false;
+    }
+    root.ReadChunks(root);
+    for (auto& object : Objects) {
+        object->ComputeNormals();
+    }
+    const bool whole = !source.RanShort() && !source.Damaged();
+    FinishLoad();
+    return whole;
+}
+
+bool T3DModel::LoadFromFile(const std::string& path) {
+    Clear();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        std::fopen(HostPath(path).c_str(), "rb"), std::fclose);
+    if (file == nullptr) {
+        return false;
+    }
+    std::vector<char> bytes;
+    char block[16384];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    if (std::ferror(file.get()) != 0) {
+        return false; // a folder, or a read error: no model
+    }
+    return LoadFromMemory(bytes.data(), bytes.size());
+}
+
+void T3DModel::FinishLoad() {
+    // Textures of materials no object took would otherwise never be released.
+    for (size_t i = 0; i < Materials.size(); ++i) {
+        const uint32_t texture = Materials[i]->TextureID;
+        if (texture == 0) {
+            continue;
+        }
+        const bool taken = std::any_of(Objects.begin(), Objects.end(), [texture](const auto& o) {
+            return o->Material.TextureID == texture;
+        });
+        const bool seenBefore =
+            std::any_of(Materials.begin(), Materials.begin() + i,
+                        [texture](const auto& m) { return m->TextureID == texture; });
+        if (!taken && !seenBefore) {
+            TextureHooks().release(texture);
+        }
+    }
+    Materials.clear();
+    RootChunk.reset();
+    FileHandle = nullptr;
+}
