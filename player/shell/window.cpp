@@ -134,9 +134,8 @@ void RefreshTitle() {
     if (Demo == nullptr || state.window == nullptr) {
         return;
     }
-    const auto rate =
-        static_cast<int32_t>(std::nearbyint(FrameCount * 1000.0 / kTitleTimerPeriodMs));
-    SDL_SetWindowTitle(state.window, Utf8FromLatin1(TitleText(*Demo, rate)).c_str());
+    SDL_SetWindowTitle(state.window,
+                       Utf8FromLatin1(TitleText(*Demo, FrameRate(FrameCount))).c_str());
     FrameCount = 0;
 }
 
@@ -238,6 +237,10 @@ uint8_t VirtualKeyFromSdl(SDL_Keycode key) {
     default:
         return 0;
     }
+}
+
+int32_t FrameRate(int32_t frames) {
+    return static_cast<int32_t>(std::nearbyint(frames * 1000.0 / kTitleTimerPeriodMs));
 }
 
 std::string TitleText(const TDemo& demo, int32_t rate) {

@@ -50,5 +50,7 @@ void ResizeViewport(int32_t width, int32_t height);
 void SetupGLState();
 // Handles one event taken from the queue (the window procedure).
 void PlayerWindowProc(const SDL_Event& event);
+// Frames per second from the frames of one 100-ms title period, rounded to the nearest.
+int32_t FrameRate(int32_t frames);
 // The window title for the current demo with `rate` frames per second.
 std::string TitleText(const TDemo& demo, int32_t rate);
