@@ -68,12 +68,13 @@ fs::path RecorderLibrary() {
 
 class PlayerRunTest : public ::testing::Test {
 protected:
-    ProcessResult Run(int timeoutSeconds = 60) {
-        return testing_support::RunProcess(
-            {QUORIN_PLAYER_PATH}, dir_.Path(),
-            {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "QUORIN_MESSAGES=stderr",
-             "QUORIN_RECORDER_LOG=" + (dir_ / "recorder.log").string()},
-            timeoutSeconds);
+    // Runs the player in the demo folder; later `env` entries win over the defaults.
+    ProcessResult Run(const std::vector<std::string>& extraEnv = {}) {
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                        "QUORIN_MESSAGES=stderr",
+                                        "QUORIN_RECORDER_LOG=" + (dir_ / "recorder.log").string()};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        return testing_support::RunProcess({QUORIN_PLAYER_PATH}, dir_.Path(), env, 60);
     }
 
     // Puts the recording plug-in into plugins/ and writes demo.dmo with an instance "rec".
@@ -137,6 +138,15 @@ TEST_F(PlayerRunTest, MalformedNumberEndsWithError106) {
         EXPECT_EQ(result.exitCode, 106) << result.err;
         EXPECT_NE(result.err.find("Error: I/O error 106"), std::string::npos) << result.err;
     }
+}
+
+TEST_F(PlayerRunTest, WindowSystemThatCannotStartIsReportedAndEndsWithZero) {
+    Project project;
+    project.layers = {{"main", {}, {{0, 100}}, {}}};
+    dir_.Write("demo.dmo", project.Text());
+    const ProcessResult result = Run({"SDL_VIDEODRIVER=no-such-driver"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "Error: Failed to register the window class!\n");
 }
 
 TEST_F(PlayerRunTest, ExitInTheDataStackRendersOneFrame) {
