@@ -11,6 +11,11 @@
 
 #include <cmath>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 TDemo* Demo = nullptr;
 int32_t ScreenWidth = 0;
 int32_t ScreenHeight = 0;
@@ -36,6 +41,22 @@ PlayerWindow state;
 
 void ReportError(const char* text) {
     ShowMessage(text, "Error");
+}
+
+// Sanitizer builds only: the GL driver allocates memory it never frees and is unloaded when the
+// video subsystem shuts down, after which the leak checker can no longer name (and so suppress)
+// it. Keeping every library loaded from here on keeps those reports attributable.
+void KeepLoadedLibrariesForLeakReports() {
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+#endif
 }
 
 // Runs on SDL's timer thread: only posts the event; the loop does the work.
@@ -304,6 +325,7 @@ bool OpenPlayerWindow(int32_t width, int32_t height, int32_t bits) {
         ReportError(failure);
         return false;
     }
+    KeepLoadedLibrariesForLeakReports();
     // Plug-ins receive the window id as their device context when they are created.
     Demo->Instances->SetDeviceContext(IntToText(static_cast<int32_t>(windowId)));
 
