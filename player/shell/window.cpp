@@ -1,5 +1,6 @@
 #include "player/shell/window.h"
 
+#include "common/leak_reports.h"
 #include "common/message.h"
 #include "player/core/demo.h"
 #include "player/core/int_text.h"
@@ -12,8 +13,6 @@
 #include <cmath>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#include <link.h>
 #endif
 
 TDemo* Demo = nullptr;
@@ -41,22 +40,6 @@ PlayerWindow state;
 
 void ReportError(const char* text) {
     ShowMessage(text, "Error");
-}
-
-// Sanitizer builds only: the GL driver allocates memory it never frees and is unloaded when the
-// video subsystem shuts down, after which the leak checker can no longer name (and so suppress)
-// it. Keeping every library loaded from here on keeps those reports attributable.
-void KeepLoadedLibrariesForLeakReports() {
-#if defined(__SANITIZE_ADDRESS__)
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-#endif
 }
 
 // Runs on SDL's timer thread: only posts the event; the loop does the work.

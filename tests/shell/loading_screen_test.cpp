@@ -3,7 +3,6 @@
 
 #include "player/shell/loading_screen.h"
 #include "player/shell/text_font.h"
-#include "tests/shell/keep_libraries.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
 
@@ -53,7 +52,6 @@ protected:
         if (!gl_.Ok()) {
             GTEST_SKIP() << "no offscreen OpenGL context available";
         }
-        testing_support::KeepLoadedLibraries();
         PlayerLikeState();
         CreateTextFont("Arial");
     }

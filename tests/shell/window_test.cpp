@@ -3,7 +3,6 @@
 
 #include "player/core/demo.h"
 #include "player/shell/window.h"
-#include "tests/shell/keep_libraries.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
 
@@ -53,7 +52,6 @@ protected:
         if (!gl_.Ok()) {
             GTEST_SKIP() << "no offscreen OpenGL context available";
         }
-        testing_support::KeepLoadedLibraries();
     }
     testing_support::GLContext gl_{800, 600};
 };
