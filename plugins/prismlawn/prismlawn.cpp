@@ -144,6 +144,14 @@ void EnableFog() {
     glFogfv(GL_FOG_COLOR, fogColor);
 }
 
+// Before InitDLL there is no list: nothing to draw, and calling list 0 would leave a GL error
+// in the player's context.
+void CallFieldList() {
+    if (fieldList != 0) {
+        glCallList(fieldList);
+    }
+}
+
 } // namespace
 
 // `handle` (the player's window) is not needed: the context is already current.
@@ -174,7 +182,7 @@ QUORIN_EXPORT void draw(const char* divisor) {
     timeDivisor = ParseInt(divisor);
     EnableFog();
     glRotatef(angle, 0, 1, 0);
-    glCallList(fieldList);
+    CallFieldList();
     glDisable(GL_FOG);
 }
 
@@ -182,6 +190,6 @@ QUORIN_EXPORT void draw(const char* divisor) {
 QUORIN_EXPORT void draw2(const char* divisor) {
     timeDivisor = ParseInt(divisor);
     EnableFog();
-    glCallList(fieldList);
+    CallFieldList();
     glDisable(GL_FOG);
 }
