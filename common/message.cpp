@@ -20,7 +20,9 @@ bool MessagesToStderr() {
 
 } // namespace
 
-void SetMessageSink(MessageSink sink) { Sink() = std::move(sink); }
+void SetMessageSink(MessageSink sink) {
+    Sink() = std::move(sink);
+}
 
 void ShowMessage(const std::string& text, const std::string& caption) {
     if (Sink()) {

@@ -12,7 +12,9 @@ bool Exists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -103,4 +105,6 @@ std::string PluginLibraryPath(std::string_view name) {
     return HostPath(path);
 }
 
-std::string PluginMethodListPath(std::string_view name) { return HostPath(std::string(name) + ".inf"); }
+std::string PluginMethodListPath(std::string_view name) {
+    return HostPath(std::string(name) + ".inf");
+}

@@ -8,6 +8,7 @@
 // collections and the data stack all follow this discipline.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -29,8 +30,8 @@ public:
     bool Used() const { return used_; }
 
     // Index 0 to Count() inclusive.
-    T& operator[](int32_t index) { return items_[static_cast<size_t>(index)]; }
-    const T& operator[](int32_t index) const { return items_[static_cast<size_t>(index)]; }
+    T& operator[](int32_t index) { return items_[static_cast<std::size_t>(index)]; }
+    const T& operator[](int32_t index) const { return items_[static_cast<std::size_t>(index)]; }
 
 private:
     std::vector<T> items_;

@@ -52,7 +52,7 @@ public:
     std::string PluginPath;
     std::string HeaderText3;
     std::string Title;
-    std::vector<std::string> DataStack;  // always StackLast + 1 entries
+    std::vector<std::string> DataStack; // always StackLast + 1 entries
     std::unique_ptr<TDemoLayerCollection> Layers;
     std::unique_ptr<TDemoInstanceCollection> Instances;
     std::unique_ptr<TSound> Music;
@@ -61,7 +61,7 @@ public:
     bool ClockRunning = false;
     uint32_t LastTick = 0;
     uint32_t StartTick = 0;
-    int32_t TimeOffset = 0;  // ms added to the clock time
+    int32_t TimeOffset = 0; // ms added to the clock time
     bool ProjectLoaded = false;
 
     // Header and data stack.
@@ -96,6 +96,9 @@ public:
 
 private:
     uint32_t Ticks() const;
+    // True when layer `index` is already running in the current chain of Call / DoStack; the
+    // first time for a layer, says so on stderr.
+    bool AlreadyRunning(int32_t index);
 
     // Layers running in the current chain of Call / DoStack, and those already reported as
     // dropped by the recursion guard.

@@ -9,8 +9,8 @@
 
 // One entry of a plug-in's method table.
 struct RDLLMethod {
-    std::string MethodName;              // as written in the method list; empty when unused
-    QuorinEntryPoint Address = nullptr;  // the export of that name, or null
+    std::string MethodName;             // as written in the method list; empty when unused
+    QuorinEntryPoint Address = nullptr; // the export of that name, or null
 };
 
 // Owns one load of a library (dlopen), undone when the object goes. FreeDLL is looked up but

@@ -9,7 +9,7 @@
 class TSound {
 public:
     TSound() = default;
-    ~TSound();  // leaves the stream and the audio system to the end of the process
+    ~TSound(); // leaves the stream and the audio system to the end of the process
     TSound(const TSound&) = delete;
     TSound& operator=(const TSound&) = delete;
 
@@ -30,7 +30,7 @@ public:
     void SetStartOffset(int ms) { startOffsetMs_ = ms; }
 
 private:
-    void* stream_ = nullptr;  // Mix_Music*
+    void* stream_ = nullptr; // Mix_Music*
     int channel_ = 0;
     bool initialized_ = false;
     bool playing_ = false;

@@ -44,6 +44,14 @@ int32_t ReadInteger(TTextFile& file);
 // The next line, whole, without its line end and with lone CRs dropped; empty at the end.
 std::string ReadTextLine(TTextFile& file);
 
+// Whether entry `index` of a counted section is still to be read. Past the end of the file every
+// value reads as 0 or empty, so the entries a count promises beyond the end are all empty ones:
+// entry 0 is still taken (a count of 0 means one entry), further ones are not, which keeps a
+// damaged count from making millions of empty entries.
+inline bool MoreEntries(const TTextFile& file, int64_t index) {
+    return index == 0 || !file.AtEnd();
+}
+
 // Opens a project file and handles its version line: unless the first line is exactly
 // "version2", reading starts again from the first line.
 std::unique_ptr<TTextFile> OpenProjectFile(const std::string& path);

@@ -9,7 +9,8 @@ TEST(Message, CaptureSeesTextAndCaption) {
     testing_support::MessageCapture capture;
     ShowMessage("Unsupported file version.", "Warning");
     ASSERT_EQ(capture.Messages().size(), 1u);
-    EXPECT_EQ(capture.Messages()[0], (testing_support::ShownMessage{"Unsupported file version.", "Warning"}));
+    EXPECT_EQ(capture.Messages()[0],
+              (testing_support::ShownMessage{"Unsupported file version.", "Warning"}));
 }
 
 TEST(Message, HeadlessFallbackWritesOneLineToStderr) {

@@ -27,12 +27,12 @@ TEST_F(PathsTest, HostPathMapsSeparatorsAndCase) {
         const char* expected;
     };
     const Case cases[] = {
-        {"data\\stone.bmp", "data/stone.bmp"},      // backslash
-        {"DATA\\STONE.BMP", "data/stone.bmp"},      // every component folded
-        {"data\\WOOD.JPG", "data/WOOD.JPG"},        // exact match wins over a folded one
+        {"data\\stone.bmp", "data/stone.bmp"}, // backslash
+        {"DATA\\STONE.BMP", "data/stone.bmp"}, // every component folded
+        {"data\\WOOD.JPG", "data/WOOD.JPG"},   // exact match wins over a folded one
         {"data\\wood.jpg", "data/wood.jpg"},
-        {"data\\Wood.Jpg", "data/WOOD.JPG"},        // several folded matches: first in order
-        {"data\\missing.tga", "data/missing.tga"},  // nothing matches: kept as written
+        {"data\\Wood.Jpg", "data/WOOD.JPG"},       // several folded matches: first in order
+        {"data\\missing.tga", "data/missing.tga"}, // nothing matches: kept as written
         {"nowhere\\Stone.bmp", "nowhere/Stone.bmp"},
         {"plugins\\PrismLawn.inf", "Plugins/prismlawn.inf"},
         {"", ""},
@@ -53,13 +53,13 @@ TEST_F(PathsTest, PluginLibraryPathCompletesTheName) {
         const char* expected;
     };
     const Case cases[] = {
-        {"plugins\\prismlawn", "Plugins/prismlawn.so"},      // extension added, case folded
-        {"plugins\\prismlawn.dll", "Plugins/prismlawn.so"},  // .dll read as .so
+        {"plugins\\prismlawn", "Plugins/prismlawn.so"},     // extension added, case folded
+        {"plugins\\prismlawn.dll", "Plugins/prismlawn.so"}, // .dll read as .so
         {"plugins\\prismlawn.DLL", "Plugins/prismlawn.so"},
         {"plugins\\other.so", "Plugins/other.so"},
-        {"local", "./local.so"},                             // bare name found here first
-        {"libm", "libm.so"},                                 // otherwise the system's search
-        {"v1.2\\fx", "v1.2/fx.so"},                          // a dot in a folder is no extension
+        {"local", "./local.so"},    // bare name found here first
+        {"libm", "libm.so"},        // otherwise the system's search
+        {"v1.2\\fx", "v1.2/fx.so"}, // a dot in a folder is no extension
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PluginLibraryPath(c.given), c.expected) << "given " << c.given;

@@ -18,8 +18,8 @@ GLContext::GLContext(int width, int height) : width_(width), height_(height) {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("test", 0, 0, width, height,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window =
+        SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         std::fprintf(stderr, "GLContext: %s\n", SDL_GetError());
         return;
@@ -49,7 +49,9 @@ unsigned GLContext::WindowId() const {
     return window_ != nullptr ? SDL_GetWindowID(static_cast<SDL_Window*>(window_)) : 0;
 }
 
-void GLContext::Swap() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
+void GLContext::Swap() {
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+}
 
 std::vector<unsigned char> GLContext::ReadPixels() const {
     std::vector<unsigned char> pixels(static_cast<size_t>(width_) * height_ * 4);

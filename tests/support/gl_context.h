@@ -31,8 +31,8 @@ public:
     void SavePpm(const std::filesystem::path& path) const;
 
 private:
-    void* window_ = nullptr;   // SDL_Window*
-    void* context_ = nullptr;  // SDL_GLContext
+    void* window_ = nullptr;  // SDL_Window*
+    void* context_ = nullptr; // SDL_GLContext
     int width_;
     int height_;
 };

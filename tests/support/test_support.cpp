@@ -35,8 +35,12 @@ std::filesystem::path CorpusDir() {
     return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
 }
 
-std::filesystem::path BuildDir() { return QUORIN_BUILD_DIR; }
-std::filesystem::path SourceDir() { return QUORIN_SOURCE_DIR; }
+std::filesystem::path BuildDir() {
+    return QUORIN_BUILD_DIR;
+}
+std::filesystem::path SourceDir() {
+    return QUORIN_SOURCE_DIR;
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorin-test-XXXXXX").string();
@@ -86,7 +90,9 @@ MessageCapture::MessageCapture() {
     });
 }
 
-MessageCapture::~MessageCapture() { SetMessageSink(nullptr); }
+MessageCapture::~MessageCapture() {
+    SetMessageSink(nullptr);
+}
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const std::vector<std::string>& env, int timeoutSeconds) {

@@ -17,8 +17,8 @@ std::filesystem::path CorpusDir();
             GTEST_SKIP() << "corpus not found beside the repository (../shared/corpus)";           \
     } while (0)
 
-std::filesystem::path BuildDir();   // the build folder (player, plug-ins, examples)
-std::filesystem::path SourceDir();  // the repository
+std::filesystem::path BuildDir();  // the build folder (player, plug-ins, examples)
+std::filesystem::path SourceDir(); // the repository
 
 // A fresh scratch folder, removed when the object goes. Chdir() makes it the working
 // directory until the object goes.

@@ -1,0 +1,49 @@
+#include "player/core/instances.h"
+
+#include "player/core/int_text.h"
+#include "player/core/text_file.h"
+
+TDemoInstanceCollection::TDemoInstanceCollection() : items_(std::make_unique<TDemoInstance>()) {}
+
+void TDemoInstanceCollection::AddInstance(const std::string& pluginName,
+                                          const std::string& instanceName) {
+    if (IndexOf(instanceName) != -1) {
+        return;
+    }
+    auto instance = std::make_unique<TDemoInstance>();
+    instance->PluginName = pluginName;
+    instance->InstanceName = instanceName;
+    TDemoInstance& added = *instance;
+    items_.Add(std::move(instance));
+    // The path prefix is joined as written, with no separator: a folder ends in its backslash.
+    added.Plugin.LoadLibraryFile(pluginPath_ + pluginName);
+    added.Plugin.SetID(instanceName);
+    added.Plugin.Init(deviceContext_.c_str());
+}
+
+int32_t TDemoInstanceCollection::IndexOf(const std::string& name) const {
+    for (int32_t i = 0; i <= items_.Count(); ++i) {
+        if (items_[i]->InstanceName == name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
+    const int32_t last = ReadInteger(file);
+    for (int64_t i = 0; i <= last && MoreEntries(file, i); ++i) {
+        const std::string instanceName = ReadTextLine(file);
+        const std::string pluginName = ReadTextLine(file);
+        if (!instanceName.empty() && !pluginName.empty()) {
+            AddInstance(pluginName, instanceName);
+        }
+    }
+}
+
+void TDemoInstanceCollection::SetTime(int32_t ms) {
+    const std::string text = IntToText(ms);
+    for (int32_t i = 0; i <= items_.Count(); ++i) {
+        items_[i]->Plugin.SetTime(text.c_str());
+    }
+}

@@ -1,0 +1,65 @@
+#include "player/core/interpreter.h"
+
+#include "player/core/demo.h"
+
+std::string SelectedPlugin;
+
+TCommandParts SplitCommand(const std::string& line) {
+    TCommandParts parts;
+    const size_t firstSpace = line.find(' ');
+    if (firstSpace == std::string::npos) {
+        parts.FirstWord = line;
+        return parts;
+    }
+    parts.FirstWord = line.substr(0, firstSpace);
+    const size_t secondStart = firstSpace + 1;
+    const size_t secondSpace = line.find(' ', secondStart);
+    if (secondSpace == std::string::npos) {
+        parts.SecondWord = line.substr(secondStart);
+        return parts;
+    }
+    parts.SecondWord = line.substr(secondStart, secondSpace - secondStart);
+    for (size_t i = secondSpace + 1; i < line.size(); ++i) {
+        if (line[i] != ' ') {
+            parts.Rest += line[i];
+        }
+    }
+    return parts;
+}
+
+void TDemo::RunCommand(const std::string& line) {
+    if (line.empty() || !Active) {
+        return;
+    }
+    const TCommandParts parts = SplitCommand(line);
+    const std::string& verb = parts.FirstWord;
+    if (verb == "SelectPlugin") {
+        SelectedPlugin = parts.SecondWord;
+    } else if (verb == "Create") {
+        Instances->AddInstance(SelectedPlugin, parts.SecondWord);
+    } else if (verb == "Exit") {
+        ExitRequested = true;
+    } else if (verb == "Call") {
+        RunLayerByName(parts.SecondWord);
+    } else if (verb == "SendBlockInfo") {
+        const int32_t index = Instances->IndexOf(parts.SecondWord);
+        if (index != -1) {
+            Instances->Items(index).Plugin.GetBlockInfo(parts.Rest.c_str());
+        }
+    } else if (verb == "DoStack") {
+        const int32_t index = Layers->IndexOf(parts.SecondWord);
+        if (index != -1) {
+            RunLayerContent(index);
+        }
+    } else {
+        const int32_t index = Instances->IndexOf(verb);
+        if (index == -1) {
+            return;
+        }
+        const TPlugin& plugin = Instances->Items(index).Plugin;
+        plugin.Execute(parts.SecondWord.c_str());
+        if (!parts.SecondWord.empty()) {
+            plugin.CallMethod(parts.SecondWord, parts.Rest.c_str());
+        }
+    }
+}

@@ -1,0 +1,90 @@
+#include "player/core/plugin.h"
+
+#include "common/message.h"
+#include "common/paths.h"
+#include "player/core/text_file.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+QuorinEntryPoint Lookup(void* handle, const std::string& name) {
+    return reinterpret_cast<QuorinEntryPoint>(::dlsym(handle, name.c_str()));
+}
+
+std::string LoaderError() {
+    const char* error = ::dlerror();
+    return error != nullptr ? error : "unknown error";
+}
+
+} // namespace
+
+TPlugin::~TPlugin() {
+    if (handle_ != nullptr) {
+        ::dlclose(handle_);
+    }
+}
+
+void TPlugin::LoadLibraryFile(const std::string& path) {
+    const std::string libraryPath = PluginLibraryPath(path);
+    handle_ = ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        loaded_ = false;
+        Diagnostic("cannot load plug-in '" + path + "': " + LoaderError());
+        return;
+    }
+    executeProc_ = Lookup(handle_, "ExecuteDLL");
+    initProc_ = Lookup(handle_, "InitDLL");
+    freeProc_ = Lookup(handle_, "FreeDLL");
+    setTimeProc_ = Lookup(handle_, "setTimeDLL");
+    blockInfoProc_ = Lookup(handle_, "getBlockInfo");
+    name_ = path;
+    ReadMethodList();
+    loaded_ = true;
+}
+
+void TPlugin::ReadMethodList() {
+    // The method list sits beside the library under the name as given plus ".inf"; a missing
+    // or unreadable one is fatal, like a broken project file.
+    std::unique_ptr<TTextFile> file = TTextFile::Open(PluginMethodListPath(name_));
+    ReadTextLine(*file);
+    ReadTextLine(*file);
+    int next = 0;
+    for (;;) {
+        const std::string line = ReadTextLine(*file);
+        if (!line.empty() && line != " ") {
+            if (next < MethodCapacity) {
+                RDLLMethod& method = methods_[static_cast<size_t>(next)];
+                method.MethodName = line;
+                method.Address = Lookup(handle_, line);
+                if (method.Address == nullptr) {
+                    Diagnostic("plug-in '" + name_ + "' lists method '" + line +
+                               "', which its library does not export");
+                }
+            } else {
+                Diagnostic("plug-in '" + name_ + "' lists more than " +
+                           std::to_string(MethodCapacity) + " methods; '" + line + "' is ignored");
+            }
+            ++next;
+        }
+        if (file->AtEnd()) {
+            break;
+        }
+    }
+}
+
+int TPlugin::IndexOfMethod(const std::string& name) const {
+    for (int i = 0; i < MethodCapacity; ++i) {
+        if (methods_[static_cast<size_t>(i)].MethodName == name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TPlugin::CallMethod(const std::string& name, const char* argument) const {
+    const int index = IndexOfMethod(name);
+    if (index != -1) {
+        Call(methods_[static_cast<size_t>(index)].Address, argument);
+    }
+}

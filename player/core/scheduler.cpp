@@ -1,0 +1,91 @@
+#include "common/message.h"
+#include "player/core/demo.h"
+#include "player/core/int_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Block bounds travel to plug-ins in milliseconds: ticks × 6.25, rounded half to even (the
+// rounding mode the player sets at start). 64 bits, since a huge tick count overflows 32.
+std::string TicksToMilliseconds(int32_t ticks) {
+    return std::to_string(std::llrint(static_cast<double>(ticks) * 6.25));
+}
+
+// Marks a layer as running for the lifetime of the object.
+class RunningLayer {
+public:
+    RunningLayer(std::vector<int32_t>& running, int32_t index) : running_(running) {
+        running_.push_back(index);
+    }
+    ~RunningLayer() { running_.pop_back(); }
+    RunningLayer(const RunningLayer&) = delete;
+    RunningLayer& operator=(const RunningLayer&) = delete;
+
+private:
+    std::vector<int32_t>& running_;
+};
+
+} // namespace
+
+void TDemo::RunAllLayers() {
+    for (int32_t i = 0; i <= Layers->Count(); ++i) {
+        RunLayerAtPosition(i);
+    }
+}
+
+void TDemo::RunLayerAtPosition(int32_t index) {
+    if (!Active) {
+        return;
+    }
+    const TDemoLayer& layer = Layers->Items(index);
+    const int32_t block = layer.BlockAt(Position);
+    if (block == -1) {
+        return;
+    }
+    RunningLayer running(running_, index);
+    const TDemoBlock& bounds = layer.Blocks()[block];
+    const std::string info = TicksToMilliseconds(bounds.StartPos) + "," +
+                             TicksToMilliseconds(bounds.EndPos) + "," + IntToText(CurrentTime());
+    for (int32_t k = 0; k <= layer.BlockContentCount(); ++k) {
+        const std::string& name = layer.BlockContent()[k];
+        if (!name.empty()) {
+            RunCommand("SendBlockInfo " + name + " " + info);
+        }
+    }
+    for (int32_t c = 0; c <= layer.ContentCount(); ++c) {
+        RunCommand(layer.Content()[c]);
+    }
+}
+
+bool TDemo::AlreadyRunning(int32_t index) {
+    if (std::find(running_.begin(), running_.end(), index) == running_.end()) {
+        return false;
+    }
+    // Nothing changes between two passes of a layer within one frame, so running a layer again
+    // from inside itself would repeat without end. The inner run is dropped instead.
+    if (reportedCycles_.insert(index).second) {
+        Diagnostic("layer '" + Layers->Items(index).LayerName +
+                   "' runs itself again (through Call or DoStack); the inner run is skipped");
+    }
+    return true;
+}
+
+void TDemo::RunLayerByName(const std::string& name) {
+    const int32_t index = Layers->IndexOf(name);
+    if (index != -1 && !AlreadyRunning(index)) {
+        RunLayerAtPosition(index);
+    }
+}
+
+void TDemo::RunLayerContent(int32_t index) {
+    if (AlreadyRunning(index)) {
+        return;
+    }
+    RunningLayer running(running_, index);
+    const TDemoLayer& layer = Layers->Items(index);
+    for (int32_t c = 0; c <= layer.ContentCount(); ++c) {
+        RunCommand(layer.Content()[c]);
+    }
+}

@@ -1,0 +1,194 @@
+#include "player/core/instances.h"
+#include "player/core/plugin.h"
+#include "player/core/text_file.h"
+#include "tests/core/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using PluginHost = DemoFolderTest;
+
+TEST_F(PluginHost, LoadsEntriesAndMethodList) {
+    TPlugin plugin;
+    plugin.LoadLibraryFile("plugins\\recorder");
+    ASSERT_TRUE(plugin.Loaded());
+    EXPECT_EQ(plugin.Name(), "plugins\\recorder");
+    EXPECT_TRUE(plugin.HasExecute() && plugin.HasInit() && plugin.HasFree() &&
+                plugin.HasSetTime() && plugin.HasBlockInfo());
+    EXPECT_EQ(plugin.IndexOfMethod("alpha"), 0);
+    EXPECT_EQ(plugin.IndexOfMethod("draw2"), 3);
+    EXPECT_EQ(plugin.IndexOfMethod("gamma"), -1);
+
+    plugin.Init("7");
+    plugin.Execute("alpha");
+    plugin.SetTime("-40");
+    plugin.GetBlockInfo("100,1000,1000");
+    plugin.CallMethod("beta", "1,2");
+    plugin.CallMethod("gamma", "x"); // not listed: nothing
+    EXPECT_EQ(LogOf("recorder"), "InitDLL(7)\nExecuteDLL(alpha)\nsetTimeDLL(-40)\n"
+                                 "getBlockInfo(100,1000,1000)\nbeta(1,2)\n");
+}
+
+TEST_F(PluginHost, MethodListRules) {
+    // Two ignored lines; empty lines and a line of one space skipped; two spaces kept as a name;
+    // a leading space keeps the name whole (and finds no export); duplicates fill two entries.
+    InstallPlugin("recorder", "listed",
+                  "alpha\nbeta\n\nalpha\n \n  \n draw\n\r\nbeta\nalpha\ndraw2");
+    TPlugin plugin;
+    plugin.LoadLibraryFile("plugins/listed");
+    ASSERT_TRUE(plugin.Loaded());
+    const char* expected[] = {"alpha", "  ", " draw", "beta", "alpha", "draw2", ""};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(plugin.Method(i).MethodName, expected[i]) << "entry " << i;
+    }
+    EXPECT_NE(plugin.Method(0).Address, nullptr);
+    EXPECT_EQ(plugin.Method(1).Address, nullptr);
+    EXPECT_EQ(plugin.Method(2).Address, nullptr);
+    EXPECT_EQ(plugin.IndexOfMethod("alpha"), 0);
+    EXPECT_EQ(plugin.IndexOfMethod("draw"), -1);
+}
+
+TEST_F(PluginHost, OnlyTheIgnoredLinesGiveAnEmptyTable) {
+    InstallPlugin("recorder", "bare", "first\nsecond\n");
+    TPlugin plugin;
+    plugin.LoadLibraryFile("plugins\\bare");
+    EXPECT_TRUE(plugin.Loaded());
+    EXPECT_EQ(plugin.Method(0).MethodName, "");
+    EXPECT_EQ(plugin.IndexOfMethod("alpha"), -1);
+}
+
+TEST_F(PluginHost, TableStopsAtTwentyOneMethods) {
+    std::string list = "x\ny\n";
+    for (int i = 0; i < 25; ++i) {
+        list += "m" + std::to_string(i) + "\n";
+    }
+    InstallPlugin("recorder", "many", list);
+    TPlugin plugin;
+    testing::internal::CaptureStderr();
+    plugin.LoadLibraryFile("plugins\\many");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(plugin.Method(20).MethodName, "m20");
+    EXPECT_EQ(plugin.IndexOfMethod("m21"), -1);
+    EXPECT_NE(err.find("'m21' is ignored"), std::string::npos) << err;
+}
+
+TEST_F(PluginHost, MethodMatchesByNameOnlyNotByInstanceName) {
+    // An instance named "draw" must still reach draw2 when asked for it.
+    TPlugin plugin;
+    plugin.LoadLibraryFile("plugins\\recorder");
+    plugin.SetID("draw");
+    EXPECT_EQ(plugin.IndexOfMethod("draw2"), 3);
+    plugin.CallMethod("draw2", "5");
+    EXPECT_EQ(LogOf("recorder"), "draw2(5)\n");
+}
+
+TEST_F(PluginHost, MissingEntriesAreSkipped) {
+    InstallPlugin("partial", "partial");
+    TPlugin plugin;
+    plugin.LoadLibraryFile("plugins\\partial");
+    ASSERT_TRUE(plugin.Loaded());
+    EXPECT_FALSE(plugin.HasInit());
+    EXPECT_FALSE(plugin.HasExecute());
+    plugin.Init("1");
+    plugin.Execute("alpha");
+    plugin.GetBlockInfo("1,2,3");
+    plugin.SetTime("5");
+    plugin.CallMethod("missing", "x");
+    plugin.CallMethod("alpha", "y");
+    EXPECT_EQ(LogOf("partial"), "setTimeDLL(5)\nalpha(y)\n");
+}
+
+TEST_F(PluginHost, LibraryThatFailsToLoadStaysSilentlyUnloaded) {
+    dir.Write("plugins/broken.so", "not a library");
+    dir.Write("plugins/broken.inf", "\n\nalpha\n");
+    TPlugin plugin;
+    testing::internal::CaptureStderr();
+    plugin.LoadLibraryFile("plugins\\broken");
+    plugin.LoadLibraryFile("plugins\\absent");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(plugin.Loaded());
+    EXPECT_EQ(plugin.Name(), "");
+    plugin.CallMethod("alpha", "x"); // does nothing, does not crash
+    EXPECT_NE(err.find("quorin: cannot load plug-in 'plugins\\broken'"), std::string::npos) << err;
+}
+
+TEST_F(PluginHost, MissingMethodListIsFatal2) {
+    std::filesystem::remove(dir / "plugins" / "recorder.inf");
+    EXPECT_EXIT(
+        {
+            TPlugin plugin;
+            plugin.LoadLibraryFile("plugins\\recorder");
+        },
+        ::testing::ExitedWithCode(2), "Error: I/O error 2");
+}
+
+TEST_F(PluginHost, DllNamesMapToSharedObjects) {
+    TPlugin plugin;
+    InstallPlugin("recorder", "named", "\n\nbeta\n");
+    std::filesystem::rename(dir / "plugins" / "named.inf", dir / "plugins" / "named.dll.inf");
+    plugin.LoadLibraryFile("PLUGINS\\named.dll");
+    ASSERT_TRUE(plugin.Loaded());
+    EXPECT_EQ(plugin.IndexOfMethod("beta"), 0);
+}
+
+using Instances = DemoFolderTest;
+
+TEST_F(Instances, PlaceholderUntilTheFirstInstance) {
+    TDemoInstanceCollection instances;
+    EXPECT_EQ(instances.Count(), 0);
+    EXPECT_EQ(instances.IndexOf(""), 0);
+    instances.SetTime(5); // visits the unloaded placeholder: nothing happens
+    instances.SetPluginPath("plugins\\");
+    instances.AddInstance("recorder", "first");
+    EXPECT_EQ(instances.Count(), 0);
+    EXPECT_EQ(instances.IndexOf(""), -1);
+    EXPECT_EQ(instances.Items(0).InstanceName, "first");
+    EXPECT_EQ(instances.Items(0).Plugin.ID(), "first");
+    instances.AddInstance("recorder", "second");
+    EXPECT_EQ(instances.Count(), 1);
+    EXPECT_EQ(instances.IndexOf("second"), 1);
+    EXPECT_EQ(instances.IndexOf("Second"), -1);
+}
+
+TEST_F(Instances, TwoInstancesShareOneLibraryAndBothHearEverything) {
+    TDemoInstanceCollection instances;
+    instances.SetPluginPath("plugins\\");
+    instances.SetDeviceContext("12");
+    instances.AddInstance("recorder", "a");
+    instances.AddInstance("recorder", "b");
+    instances.AddInstance("nothing", "a"); // taken name: ignored, nothing loaded
+    instances.SetTime(250);
+    EXPECT_EQ(LogOf("recorder"), "InitDLL(12)\nInitDLL(12)\nsetTimeDLL(250)\nsetTimeDLL(250)\n");
+    EXPECT_EQ(instances.Count(), 1);
+}
+
+TEST_F(Instances, DeviceContextIsZeroUntilSet) {
+    TDemoInstanceCollection instances;
+    instances.SetPluginPath("plugins/");
+    instances.AddInstance("recorder", "a");
+    EXPECT_EQ(LogOf("recorder"), "InitDLL(0)\n");
+}
+
+TEST_F(Instances, LoadFromTextSkipsRecordsWithAnEmptyLine) {
+    TDemoInstanceCollection instances;
+    instances.SetPluginPath("plugins\\");
+    auto file = TTextFile::FromBytes("3\ncubes\nrecorder\n\nrecorder\nlonely\n\nmore\nrecorder\n");
+    instances.LoadFromText(*file);
+    ASSERT_EQ(instances.Count(), 1);
+    EXPECT_EQ(instances.Items(0).InstanceName, "cubes");
+    EXPECT_EQ(instances.Items(1).InstanceName, "more");
+    EXPECT_EQ(instances.IndexOf("lonely"), -1);
+}
+
+TEST_F(Instances, FailedLibraryLeavesAnInstanceThatDoesNothing) {
+    TDemoInstanceCollection instances;
+    testing::internal::CaptureStderr();
+    instances.AddInstance("plugins\\absent", "ghost");
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(instances.IndexOf("ghost"), 0);
+    EXPECT_FALSE(instances.Items(0).Plugin.Loaded());
+    instances.SetTime(1);
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "player/core/demo.h"
+#include "player/core/text_file.h"
+#include "tests/core/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A demo with one recorder instance "rec" and the layers given in the file's layer-section
+// syntax.
+class Scheduler : public DemoFolderTest {
+protected:
+    void Load(const std::string& layerSection) {
+        demo.Layers->AddLayer("Untitled");
+        auto file = TTextFile::FromBytes(layerSection);
+        demo.Layers->LoadFromText(*file);
+        demo.SetPluginPath("plugins\\");
+        demo.Instances->AddInstance("recorder", "rec");
+        demo.Platform.Ticks = [this] { return now; };
+        demo.StartClock();
+    }
+    std::string Frame(int32_t position, uint32_t ms = 1000) {
+        ClearLog("recorder");
+        now = ms;
+        demo.UpdateClock();
+        demo.SetPosition(position);
+        demo.RunAllLayers();
+        return LogOf("recorder");
+    }
+    uint32_t now = 0;
+    TDemo demo;
+};
+
+TEST_F(Scheduler, BlockInfoThenContentWhileCovered) {
+    Load("0\nmain\n1\n0\n2\nrec alpha a\nrec beta b\n16\n160\nrec\n\nrec\n");
+    EXPECT_EQ(Frame(16), "getBlockInfo(100,1000,1000)\n"
+                         "getBlockInfo(100,1000,1000)\n"
+                         "ExecuteDLL(alpha)\nalpha(a)\nExecuteDLL(beta)\nbeta(b)\n");
+    EXPECT_EQ(Frame(160, 7), "getBlockInfo(100,1000,7)\ngetBlockInfo(100,1000,7)\n"
+                             "ExecuteDLL(alpha)\nalpha(a)\nExecuteDLL(beta)\nbeta(b)\n");
+    EXPECT_EQ(Frame(15), ""); // not covered: not even block information
+    EXPECT_EQ(Frame(161), "");
+}
+
+TEST_F(Scheduler, BoundsInMillisecondsRoundHalfToEven) {
+    Load("0\nmain\n-1\n4\n0\n1\n1\n2\n2\n3\n3\n6\n6\n10\n10\nrec\n");
+    const struct {
+        int32_t ticks;
+        const char* expected;
+    } cases[] = {{1, "getBlockInfo(6,6,0)\n"},
+                 {2, "getBlockInfo(12,12,0)\n"},
+                 {3, "getBlockInfo(19,19,0)\n"},
+                 {6, "getBlockInfo(38,38,0)\n"},
+                 {10, "getBlockInfo(62,62,0)\n"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Frame(c.ticks, 0), c.expected) << c.ticks;
+    }
+}
+
+TEST_F(Scheduler, LayersRunInOrderAndOnlyTheirFirstCoveringBlockCounts) {
+    Load("1\nfirst\n0\n1\n-1\nrec alpha 1\n0\n100\n50\n200\n"
+         "second\n0\n0\n-1\nrec beta 2\n90\n95\n");
+    EXPECT_EQ(Frame(92), "ExecuteDLL(alpha)\nalpha(1)\nExecuteDLL(beta)\nbeta(2)\n");
+    EXPECT_EQ(Frame(150), "ExecuteDLL(alpha)\nalpha(1)\n");
+}
+
+TEST_F(Scheduler, CallRunsTheFirstLayerOfThatNameInPlace) {
+    Load("2\nmain\n2\n0\n-1\nrec alpha before\nCall shared\nrec alpha after\n0\n1000\n"
+         "shared\n0\n0\n-1\nrec beta one\n2000\n3000\n"
+         "shared\n0\n0\n-1\nrec beta two\n0\n1000\n");
+    // The first "shared" is not covered at 500, so the call runs nothing; the second one is
+    // never considered by Call but runs on its own as a layer.
+    EXPECT_EQ(Frame(500), "ExecuteDLL(alpha)\nalpha(before)\nExecuteDLL(alpha)\nalpha(after)\n"
+                          "ExecuteDLL(beta)\nbeta(two)\n");
+}
+
+TEST_F(Scheduler, DoStackIgnoresBlocks) {
+    Load("1\nmain\n0\n0\n-1\nDoStack hidden\n0\n1000\n"
+         "hidden\n0\n0\n-1\nrec beta h\n5000\n6000\n");
+    EXPECT_EQ(Frame(40), "ExecuteDLL(beta)\nbeta(h)\n");
+}
+
+TEST_F(Scheduler, LayerCallingItselfRunsOncePerPass) {
+    Load("0\nloop\n2\n0\n-1\nrec alpha x\nCall loop\nDoStack loop\n0\n1000\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Frame(40), "ExecuteDLL(alpha)\nalpha(x)\n");
+    EXPECT_EQ(Frame(60), "ExecuteDLL(alpha)\nalpha(x)\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    // One report for the layer, not one per frame or per call.
+    EXPECT_EQ(err, "quorin: layer 'loop' runs itself again (through Call or DoStack); the inner "
+                   "run is skipped\n");
+}
+
+TEST_F(Scheduler, CycleThroughTwoLayersEnds) {
+    Load("1\na\n1\n0\n-1\nrec alpha a\nCall b\n0\n1000\n"
+         "b\n1\n0\n-1\nrec beta b\nDoStack a\n0\n1000\n");
+    testing::internal::CaptureStderr();
+    // a, then b inside it (whose DoStack a is dropped); then b as a layer, with a inside it.
+    EXPECT_EQ(Frame(40), "ExecuteDLL(alpha)\nalpha(a)\nExecuteDLL(beta)\nbeta(b)\n"
+                         "ExecuteDLL(beta)\nbeta(b)\nExecuteDLL(alpha)\nalpha(a)\n");
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Scheduler, BlockContentWithASpaceSplitsInTheInterpreter) {
+    Load("0\nmain\n-1\n0\n0\n0\n100\nrec extra\n");
+    EXPECT_EQ(Frame(50, 1000), "getBlockInfo(extra0,625,1000)\n");
+}
+
+} // namespace

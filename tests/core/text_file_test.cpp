@@ -1,0 +1,114 @@
+#include "player/core/text_file.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The integers read one after another from a text, or the fatal error code.
+struct IntegerCase {
+    const char* name;
+    std::string text;
+    std::vector<int32_t> expected;
+};
+
+TEST(ReadInteger, ReadsByTheFileRules) {
+    const IntegerCase cases[] = {
+        {"plain", "42\n", {42}},
+        {"blank lines and leading blanks", "\n\n   \t 7\r\n", {7}},
+        {"negative and plus", "-5\n+6\n", {-5, 6}},
+        {"trailing words skipped", "12 layers follow\n13\n", {12, 13}},
+        {"second number on a line skipped", "1 2\n3\n", {1, 3}},
+        {"dollar hex", "$10\n", {16}},
+        {"0x hex", "0x10\n", {16}},
+        {"x hex, upper case", "X1f\n", {31}},
+        {"full 32-bit hex", "$FFFFFFFF\n", {-1}},
+        {"extremes", "2147483647\n-2147483648\n", {2147483647, INT32_MIN}},
+        {"end of file reads 0", "5", {5, 0, 0}},
+        {"CR LF and lone CR", "\r\r8\r\n9", {8, 9}},
+        {"0x1A ends the file",
+         "3\n\x1a"
+         "4\n",
+         {3, 0}},
+    };
+    for (const IntegerCase& c : cases) {
+        auto file = TTextFile::FromBytes(c.text);
+        std::vector<int32_t> got;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            got.push_back(ReadInteger(*file));
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST(ReadInteger, MalformedRunsAreFatal106) {
+    const char* bad[] = {"12abc\n",      "abc\n",         "$\n",          "0x\n",  "-\n",
+                         "2147483648\n", "-2147483649\n", "$100000000\n", "1.5\n", "Version2\n"};
+    for (const char* text : bad) {
+        EXPECT_EXIT(
+            {
+                auto file = TTextFile::FromBytes(text);
+                ReadInteger(*file);
+            },
+            ::testing::ExitedWithCode(106), "Error: I/O error 106")
+            << text;
+    }
+}
+
+TEST(ReadTextLine, TakesWholeLines) {
+    auto file = TTextFile::FromBytes("  spaced  \r\nplain\nlone\rcr\n\nlast");
+    EXPECT_EQ(ReadTextLine(*file), "  spaced  ");
+    EXPECT_EQ(ReadTextLine(*file), "plain");
+    EXPECT_EQ(ReadTextLine(*file), "lonecr");
+    EXPECT_EQ(ReadTextLine(*file), "");
+    EXPECT_EQ(ReadTextLine(*file), "last");
+    EXPECT_TRUE(file->AtEnd());
+    EXPECT_EQ(ReadTextLine(*file), "");
+}
+
+TEST(ReadInteger, ThenTextLineStartsOnTheNextLine) {
+    auto file = TTextFile::FromBytes("3 trailing\nname\n");
+    EXPECT_EQ(ReadInteger(*file), 3);
+    EXPECT_EQ(ReadTextLine(*file), "name");
+}
+
+TEST(OpenProjectFile, VersionLineIsOptional) {
+    testing_support::TempDir dir;
+    const struct {
+        const char* first;
+        bool skipped;
+    } cases[] = {{"version2", true}, {"version2 ", false}, {"Version2", false}, {"7", false}};
+    for (const auto& c : cases) {
+        dir.Write("p.dmo", std::string(c.first) + "\n5\n");
+        auto file = OpenProjectFile((dir / "p.dmo").string());
+        EXPECT_EQ(ReadTextLine(*file), c.skipped ? "5" : c.first) << c.first;
+    }
+}
+
+TEST(OpenProjectFile, FatalErrorsEndTheProcessWithTheirNumber) {
+    testing_support::TempDir dir;
+    dir.Write("folder/file.dmo", "1\n");
+    const auto missingFile = (dir / "folder" / "missing.dmo").string();
+    const auto missingFolder = (dir / "nofolder" / "demo.dmo").string();
+    EXPECT_EXIT(OpenProjectFile(missingFile), ::testing::ExitedWithCode(2), "Error: I/O error 2");
+    EXPECT_EXIT(OpenProjectFile(missingFolder), ::testing::ExitedWithCode(3), "Error: I/O error 3");
+    EXPECT_EXIT(OpenProjectFile((dir / "folder").string()), ::testing::ExitedWithCode(5),
+                "Error: I/O error 5");
+    if (::geteuid() != 0) { // root reads everything
+        const auto locked = dir / "folder" / "file.dmo";
+        ::chmod(locked.c_str(), 0);
+        EXPECT_EXIT(OpenProjectFile(locked.string()), ::testing::ExitedWithCode(5), "I/O error 5");
+    }
+}
+
+TEST(OpenProjectFile, WindowsNamesFindTheFile) {
+    testing_support::TempDir dir;
+    dir.Write("Demos/Intro/demo.dmo", "version2\n9\n");
+    dir.Chdir();
+    auto file = OpenProjectFile("demos\\INTRO\\Demo.dmo");
+    EXPECT_EQ(ReadInteger(*file), 9);
+}
+
+} // namespace
