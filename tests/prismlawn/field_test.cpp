@@ -1,7 +1,8 @@
-// The cube field plug-in as the player uses it: the built library opened with dlopen, its
-// exports called with text, in an offscreen GL context. Every test starts from a freshly loaded
-// library, so its state is all zero.
-#include "plugins/sdk/quorin_plugin.h"
+// The cube field plug-in as the player uses it: the built library loaded by the plug-in host,
+// its entries and listed methods called with text, in an offscreen GL context. Every test starts
+// from a freshly loaded library, so its state is all zero.
+#include "player/core/demo.h"
+#include "player/core/plugin.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
 
@@ -22,35 +23,40 @@ namespace {
 using testing_support::BuildDir;
 using Matrix = std::array<GLfloat, 16>;
 
-std::string PluginPath() {
-    return (BuildDir() / "plugins" / "prismlawn.so").string();
+// The plug-in as a project names it, without extension; the host completes it.
+std::string PluginName() {
+    return (BuildDir() / "plugins" / "prismlawn").string();
+}
+std::string LibraryFile() {
+    return PluginName() + ".so";
 }
 
-// One load of the plug-in library, as one player instance holds it.
+// One instance's plug-in: a TPlugin, called by export or method name as a command would.
 class FieldLibrary {
 public:
-    FieldLibrary() : handle_(dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~FieldLibrary() {
-        if (handle_ != nullptr) {
-            dlclose(handle_);
-        }
+    FieldLibrary() {
+        plugin_.SetID("cubes");
+        plugin_.LoadLibraryFile(PluginName());
     }
-    FieldLibrary(const FieldLibrary&) = delete;
-    FieldLibrary& operator=(const FieldLibrary&) = delete;
 
-    bool Ok() const { return handle_ != nullptr; }
-    void* Symbol(const char* name) const { return dlsym(handle_, name); }
-    void Call(const char* entry, const char* argument) const {
-        auto proc = reinterpret_cast<QuorinEntryPoint>(Symbol(entry));
-        if (proc == nullptr) {
-            ADD_FAILURE() << "prismlawn exports no " << entry;
-            return;
+    bool Ok() const { return plugin_.Loaded(); }
+    const TPlugin& Plugin() const { return plugin_; }
+    void Call(const std::string& entry, const char* argument) const {
+        if (entry == "InitDLL") {
+            plugin_.Init(argument);
+        } else if (entry == "setTimeDLL") {
+            plugin_.SetTime(argument);
+        } else if (entry == "ExecuteDLL") {
+            plugin_.Execute(argument);
+        } else {
+            ASSERT_NE(plugin_.IndexOfMethod(entry), -1) << entry << " is not listed";
+            plugin_.Execute(entry.c_str());
+            plugin_.CallMethod(entry, argument);
         }
-        proc(argument);
     }
 
 private:
-    void* handle_;
+    TPlugin plugin_;
 };
 
 Matrix GetMatrix(GLenum which = GL_MODELVIEW_MATRIX) {
@@ -86,12 +92,12 @@ protected:
     void SetUp() override {
         QUORIN_REQUIRE_GL(gl_);
         // The library must not still be loaded from an earlier test: its state would carry over.
-        if (void* stale = dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        if (void* stale = dlopen(LibraryFile().c_str(), RTLD_NOW | RTLD_NOLOAD)) {
             dlclose(stale);
             FAIL() << "prismlawn.so is still loaded from an earlier test";
         }
         lib_ = std::make_unique<FieldLibrary>();
-        ASSERT_TRUE(lib_->Ok()) << dlerror();
+        ASSERT_TRUE(lib_->Ok()) << "cannot load " << LibraryFile();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }
@@ -110,24 +116,30 @@ protected:
     std::unique_ptr<FieldLibrary> lib_;
 };
 
-TEST_F(FieldTest, ExportsTheContractAndItsMethodList) {
-    for (const char* name : {"InitDLL", "ExecuteDLL", "FreeDLL", "setTimeDLL", "draw", "draw2"}) {
-        EXPECT_NE(lib_->Symbol(name), nullptr) << name;
-    }
-    EXPECT_EQ(lib_->Symbol("getBlockInfo"), nullptr);
+TEST_F(FieldTest, HostFindsEntriesAndListedMethods) {
+    const TPlugin& plugin = lib_->Plugin();
+    EXPECT_TRUE(plugin.HasInit());
+    EXPECT_TRUE(plugin.HasExecute());
+    EXPECT_TRUE(plugin.HasFree());
+    EXPECT_TRUE(plugin.HasSetTime());
+    EXPECT_FALSE(plugin.HasBlockInfo());
+    EXPECT_EQ(plugin.Method(0).MethodName, "draw");
+    EXPECT_EQ(plugin.Method(1).MethodName, "draw2");
+    EXPECT_NE(plugin.Method(0).Address, nullptr);
+    EXPECT_NE(plugin.Method(1).Address, nullptr);
+    EXPECT_EQ(plugin.Method(2).MethodName, "");
 
+    // ExecuteDLL hands back one static empty string (the host ignores it).
+    void* handle = dlopen(LibraryFile().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
     using TextProc = const char* (*)(const char*);
-    auto execute = reinterpret_cast<TextProc>(lib_->Symbol("ExecuteDLL"));
+    auto execute = reinterpret_cast<TextProc>(dlsym(handle, "ExecuteDLL"));
     ASSERT_NE(execute, nullptr);
     const char* first = execute("draw");
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(first, "");
-    EXPECT_EQ(execute(""), first) << "ExecuteDLL returns one static string";
-
-    const std::string inf = testing_support::ReadFile(BuildDir() / "plugins" / "prismlawn.inf");
-    // Two free lines, then the methods in order.
-    const auto third = inf.find('\n', inf.find('\n') + 1) + 1;
-    EXPECT_EQ(inf.substr(third), "draw\ndraw2\n");
+    EXPECT_EQ(execute(""), first);
+    dlclose(handle);
 }
 
 // What a draw call emits, captured in feedback mode under an orthographic view that holds the
@@ -521,6 +533,56 @@ TEST(CubefieldExample, IsStagedWithItsPlugin) {
         EXPECT_TRUE(std::filesystem::is_regular_file(folder / name)) << name;
     }
     EXPECT_LT(std::filesystem::file_size(folder / "music.mp3"), 1u << 20);
+}
+
+// The staged example loaded by the demo object and run frame by frame as the player would,
+// with the clock given: the lattice turns by clock / 16 degrees, stands still from 15 to 20 s,
+// turns again, and the demo asks to end at 29.5 s.
+TEST(CubefieldExample, TimelineTurnsPausesAndEnds) {
+    testing_support::GLContext gl;
+    QUORIN_REQUIRE_GL(gl);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(BuildDir() / "examples" / "cubefield");
+    {
+        TDemo demo;
+        demo.Layers->AddLayer("Untitled"); // as the program does at entry
+        demo.LoadProject("demo.dmo");
+        EXPECT_EQ(demo.Title, "Cube Field");
+        const int32_t cubes = demo.Instances->IndexOf("cubes");
+        ASSERT_NE(cubes, -1);
+        ASSERT_TRUE(demo.Instances->Items(cubes).Plugin.Loaded());
+
+        struct Frame {
+            int32_t ms;
+            GLfloat turn; // degrees; NAN: no layer draws
+            bool exit;
+        };
+        const Frame frames[] = {
+            {1000, 1000.0f / 16, false},
+            {14875, 14875.0f / 16, false},
+            {15000, 0, false},
+            {19875, 0, false},
+            {20000, 20000.0f / 16, false},
+            {29375, 29375.0f / 16, false},
+            {29500, 29500.0f / 16, true},
+        };
+        for (const Frame& frame : frames) {
+            SCOPED_TRACE(frame.ms);
+            // Two frames a little apart, as the loop runs them: the first sets the divisor.
+            for (const int32_t ms : {frame.ms - 1, frame.ms}) {
+                demo.SetPosition(20 * (ms / 125));
+                demo.Instances->SetTime(ms);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                demo.RunAllLayers();
+            }
+            const Matrix m = GetMatrix();
+            const double turn = std::atan2(m[8], m[0]) * 180.0 / M_PI;
+            EXPECT_NEAR(std::remainder(turn - frame.turn, 360.0), 0.0, 1e-2);
+            EXPECT_EQ(demo.ExitRequested, frame.exit);
+        }
+    }
+    std::filesystem::current_path(previous);
 }
 
 } // namespace
