@@ -59,6 +59,15 @@ private:
     TPlugin plugin_;
 };
 
+// One GL context for the whole program, made on first use and never destroyed. Destroying a
+// context unloads the GL driver, after which what the driver keeps for itself shows up as leaks
+// from an unknown module that the leak checker's suppressions cannot name. Each test sets the
+// GL state it relies on.
+testing_support::GLContext& SharedGL() {
+    static auto* gl = new testing_support::GLContext();
+    return *gl;
+}
+
 Matrix GetMatrix(GLenum which = GL_MODELVIEW_MATRIX) {
     Matrix m{};
     glGetFloatv(which, m.data());
@@ -90,7 +99,9 @@ Matrix Turned(const Matrix& base, GLfloat degrees) {
 class FieldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QUORIN_REQUIRE_GL(gl_);
+        QUORIN_REQUIRE_GL(SharedGL());
+        while (glGetError() != GL_NO_ERROR) {
+        }
         // The library must not still be loaded from an earlier test: its state would carry over.
         if (void* stale = dlopen(LibraryFile().c_str(), RTLD_NOW | RTLD_NOLOAD)) {
             dlclose(stale);
@@ -112,7 +123,6 @@ protected:
         return static_cast<GLfloat>(std::atan2(m[8], m[0]) * 180.0 / M_PI);
     }
 
-    testing_support::GLContext gl_;
     std::unique_ptr<FieldLibrary> lib_;
 };
 
@@ -466,8 +476,8 @@ TEST_F(FieldTest, FrameShowsNearCubesAndFogInTheDistance) {
     lib_->Call("draw", "16");
     glFlush();
 
-    gl_.SavePpm("prismlawn_frame.ppm");
-    const std::vector<unsigned char> colour = gl_.ReadPixels();
+    SharedGL().SavePpm("prismlawn_frame.ppm");
+    const std::vector<unsigned char> colour = SharedGL().ReadPixels();
     std::vector<GLfloat> depth(static_cast<size_t>(width) * height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
@@ -539,8 +549,7 @@ TEST(CubefieldExample, IsStagedWithItsPlugin) {
 // with the clock given: the lattice turns by clock / 16 degrees, stands still from 15 to 20 s,
 // turns again, and the demo asks to end at 29.5 s.
 TEST(CubefieldExample, TimelineTurnsPausesAndEnds) {
-    testing_support::GLContext gl;
-    QUORIN_REQUIRE_GL(gl);
+    QUORIN_REQUIRE_GL(SharedGL());
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(BuildDir() / "examples" / "cubefield");
     {
