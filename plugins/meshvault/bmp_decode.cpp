@@ -156,8 +156,7 @@ TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out) {
     const uint64_t stride = (width * bpp + 31) / 32 * 4;
     // The last row may lack its padding: some writers stop at the last pixel.
     const uint64_t needed = stride * (rows - 1) + rowBytes;
-    in.Seek(h.pixelOffset);
-    const uint8_t* pixels = in.Take(needed);
+    const uint8_t* pixels = in.Seek(h.pixelOffset) ? in.Take(needed) : nullptr;
     if (pixels == nullptr) {
         return TBmpResult::ShortPixels;
     }
