@@ -29,11 +29,11 @@ bool KnownInfoHeaderSize(uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-// The byte (0..3) of a 32-bit little-endian pixel that `mask` selects whole, or -1.
-int MaskByte(uint32_t mask) {
-    for (int b = 0; b < 4; ++b) {
-        if (mask == (0xFFu << (8 * b))) {
-            return b;
+// The shift of a mask that selects 8 adjacent bits of a 32-bit pixel, or -1.
+int MaskShift(uint32_t mask) {
+    for (int shift = 0; shift <= 24; ++shift) {
+        if (mask == (0xFFu << shift)) {
+            return shift;
         }
     }
     return -1;
@@ -101,7 +101,8 @@ TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out) {
 
     const uint32_t bpp = h.bitsPerPixel;
     const bool indexed = bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8;
-    std::array<int, 4> channelByte{2, 1, 0, -1}; // stored blue, green, red[, alpha]
+    // Where each channel sits in a 32-bit little-endian pixel: red, green, blue[, alpha].
+    std::array<int, 4> channelShift{16, 8, 0, -1};
     if (indexed || bpp == 24) {
         if (h.compression != kRgb) {
             return TBmpResult::Unsupported;
@@ -109,17 +110,15 @@ TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out) {
     } else if (bpp == 32) {
         if (h.compression == kBitFields) {
             for (int c = 0; c < 4; ++c) {
-                channelByte[c] = (c == 3 && h.masks[3] == 0) ? -1 : MaskByte(h.masks[c]);
-                if (channelByte[c] < 0 && (c < 3 || h.masks[3] != 0)) {
+                channelShift[c] = (c == 3 && h.masks[3] == 0) ? -1 : MaskShift(h.masks[c]);
+                if (channelShift[c] < 0 && (c < 3 || h.masks[3] != 0)) {
                     return TBmpResult::Unsupported;
                 }
             }
-            for (int a = 0; a < 4; ++a) {
-                for (int b = a + 1; b < 4; ++b) {
-                    if (channelByte[a] >= 0 && channelByte[a] == channelByte[b]) {
-                        return TBmpResult::Unsupported;
-                    }
-                }
+            if ((h.masks[0] & h.masks[1]) || (h.masks[0] & h.masks[2]) ||
+                (h.masks[1] & h.masks[2]) ||
+                ((h.masks[0] | h.masks[1] | h.masks[2]) & h.masks[3])) {
+                return TBmpResult::Unsupported;
             }
         } else if (h.compression != kRgb) {
             return TBmpResult::Unsupported;
@@ -164,7 +163,7 @@ TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out) {
     TPicture pic;
     pic.width = static_cast<int>(width);
     pic.height = static_cast<int>(rows);
-    pic.channels = channelByte[3] >= 0 ? 4 : 3;
+    pic.channels = channelShift[3] >= 0 ? 4 : 3;
     pic.pixels.resize(width * rows * pic.channels);
     const bool topDown = h.height < 0;
     for (uint64_t r = 0; r < rows; ++r) {
@@ -180,12 +179,18 @@ TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out) {
                 }
                 std::copy(palette[index].begin(), palette[index].end(), dst + x * 3);
             }
-        } else {
-            const uint32_t bytes = bpp / 8;
+        } else if (bpp == 24) {
             for (uint64_t x = 0; x < width; ++x) {
-                const uint8_t* p = src + x * bytes;
+                CopyPixelSwapped(dst + x * 3, src + x * 3, 3);
+            }
+        } else {
+            for (uint64_t x = 0; x < width; ++x) {
+                const uint8_t* p = src + x * 4;
+                const uint32_t value =
+                    static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                    (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
                 for (int c = 0; c < pic.channels; ++c) {
-                    dst[x * pic.channels + c] = p[channelByte[c]];
+                    dst[x * pic.channels + c] = static_cast<uint8_t>(value >> channelShift[c]);
                 }
             }
         }

@@ -8,7 +8,7 @@
 // What is decoded, and what is deliberately refused:
 // - BMP: 12-byte (OS/2 1.x) and 40/52/56/108/124-byte information headers; 1-, 2-, 4- and
 //   8-bit colour-mapped and 24-bit uncompressed pictures; 32-bit pictures either plain or with
-//   bit-field masks that each select one whole byte. Plain 32-bit pictures come out as RGB (the
+//   bit-field masks that each select 8 adjacent bits. Plain 32-bit pictures come out as RGB (the
 //   fourth byte is unused there); masked ones keep their alpha when a mask declares one. Rows
 //   are read from the pixel-data offset, padded to 4 bytes, top-down when the height is
 //   negative. RLE, 16-bit, 64-bit, other masks, embedded JPEG/PNG and the OS/2 2.x header are
