@@ -87,10 +87,10 @@ TEST(TextureUpload, LoadedTextureIsUpright) {
     TempDir dir;
     dir.Chdir();
     const Rgba top{255, 0, 0}, bottom{0, 0, 255};
-    BmpSpec spec{.width = 4, .height = 2};
-    spec.pixels =
+    BmpLayout layout{.width = 4, .height = 2};
+    layout.pixels =
         TrueColourRows(4, 2, 24, false, [&](int, int y) { return y == 0 ? top : bottom; });
-    dir.Write("sky.bmp", MakeBmp(spec));
+    dir.Write("sky.bmp", MakeBmp(layout));
     uint32_t texture = 0;
     MessageCapture capture;
     ASSERT_TRUE(LoadTextureFile("SKY.BMP", texture, false));
