@@ -54,7 +54,7 @@ TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out) {
     const uint8_t idLength = in.U8();
     const uint8_t colourMapType = in.U8();
     const uint8_t imageType = in.U8();
-    in.Skip(9); // colour-map specification, origin
+    in.Skip(9); // colour-map fields, origin
     const uint16_t width = in.U16();
     const uint16_t height = in.U16();
     const uint8_t depth = in.U8();

@@ -56,9 +56,9 @@ std::vector<uint8_t> IndexRows(int width, int height, int bpp, int colours) {
 TEST(BmpDecode, TrueColourRowsWithPadding) {
     for (int width : {1, 2, 3, 4, 5}) {
         SCOPED_TRACE(width);
-        BmpSpec spec{.width = width, .height = 3};
-        spec.pixels = TrueColourRows(width, 3, 24, false, Pattern);
-        ExpectPicture(Decode(MakeBmp(spec)), width, 3, 3, Pattern);
+        BmpLayout layout{.width = width, .height = 3};
+        layout.pixels = TrueColourRows(width, 3, 24, false, Pattern);
+        ExpectPicture(Decode(MakeBmp(layout)), width, 3, 3, Pattern);
     }
 }
 
@@ -73,19 +73,19 @@ TEST(BmpDecode, PixelsAreReadFromTheirOffset) {
     for (Case c : {Case{40, 0, 0}, Case{108, 0, 0}, Case{124, 0, 0}, Case{52, 0, 7},
                    Case{40, 16, 0}, Case{124, 3, 10}}) {
         SCOPED_TRACE(testing::Message() << c.headerSize << " " << c.coloursUsed << " " << c.gap);
-        BmpSpec spec{
+        BmpLayout layout{
             .width = 3, .height = 2, .headerSize = c.headerSize, .coloursUsed = c.coloursUsed};
-        spec.palette = PatternPalette(static_cast<int>(c.coloursUsed)); // ignored at 24 bits
-        spec.gap = c.gap;
-        spec.pixels = TrueColourRows(3, 2, 24, false, Pattern);
-        ExpectPicture(Decode(MakeBmp(spec)), 3, 2, 3, Pattern);
+        layout.palette = PatternPalette(static_cast<int>(c.coloursUsed)); // ignored at 24 bits
+        layout.gap = c.gap;
+        layout.pixels = TrueColourRows(3, 2, 24, false, Pattern);
+        ExpectPicture(Decode(MakeBmp(layout)), 3, 2, 3, Pattern);
     }
 }
 
 TEST(BmpDecode, NegativeHeightMeansTopDownRows) {
-    BmpSpec spec{.width = 3, .height = -4};
-    spec.pixels = TrueColourRows(3, 4, 24, true, Pattern);
-    ExpectPicture(Decode(MakeBmp(spec)), 3, 4, 3, Pattern);
+    BmpLayout layout{.width = 3, .height = -4};
+    layout.pixels = TrueColourRows(3, 4, 24, true, Pattern);
+    ExpectPicture(Decode(MakeBmp(layout)), 3, 4, 3, Pattern);
 }
 
 TEST(BmpDecode, ColourMappedDepths) {
@@ -98,12 +98,12 @@ TEST(BmpDecode, ColourMappedDepths) {
         SCOPED_TRACE(c.bpp);
         const int width = 13, height = 3;
         const int tableSize = c.coloursUsed != 0 ? static_cast<int>(c.coloursUsed) : 1 << c.bpp;
-        BmpSpec spec{
+        BmpLayout layout{
             .width = width, .height = height, .bitsPerPixel = c.bpp, .coloursUsed = c.coloursUsed};
-        spec.palette = PatternPalette(tableSize);
-        spec.pixels = IndexRows(width, height, c.bpp, c.colours);
+        layout.palette = PatternPalette(tableSize);
+        layout.pixels = IndexRows(width, height, c.bpp, c.colours);
         auto expected = [&](int x, int y) { return Pattern((x + y) % c.colours, 0); };
-        ExpectPicture(Decode(MakeBmp(spec)), width, height, 3, expected);
+        ExpectPicture(Decode(MakeBmp(layout)), width, height, 3, expected);
     }
 }
 
@@ -136,49 +136,49 @@ TEST(BmpDecode, OldCoreHeaderWithThreeByteTable) {
 TEST(BmpDecode, ThirtyTwoBitPixels) {
     auto rgbOnly = [](int x, int y) { return Pattern(x, y); };
     {
-        BmpSpec spec{.width = 3, .height = 2, .bitsPerPixel = 32};
-        spec.pixels = TrueColourRows(3, 2, 32, false, Pattern);
-        ExpectPicture(Decode(MakeBmp(spec)), 3, 2, 3, rgbOnly);
+        BmpLayout layout{.width = 3, .height = 2, .bitsPerPixel = 32};
+        layout.pixels = TrueColourRows(3, 2, 32, false, Pattern);
+        ExpectPicture(Decode(MakeBmp(layout)), 3, 2, 3, rgbOnly);
     }
     {
-        BmpSpec spec{.width = 3, .height = 2, .bitsPerPixel = 32, .compression = 3};
-        spec.masks = {0xFF0000, 0xFF00, 0xFF};
-        spec.pixels = TrueColourRows(3, 2, 32, false, Pattern);
-        ExpectPicture(Decode(MakeBmp(spec)), 3, 2, 3, rgbOnly);
+        BmpLayout layout{.width = 3, .height = 2, .bitsPerPixel = 32, .compression = 3};
+        layout.masks = {0xFF0000, 0xFF00, 0xFF};
+        layout.pixels = TrueColourRows(3, 2, 32, false, Pattern);
+        ExpectPicture(Decode(MakeBmp(layout)), 3, 2, 3, rgbOnly);
     }
     {
-        BmpSpec spec{
+        BmpLayout layout{
             .width = 3, .height = 2, .bitsPerPixel = 32, .compression = 3, .headerSize = 124};
-        spec.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
-        spec.pixels = TrueColourRows(3, 2, 32, false, Pattern);
-        ExpectPicture(Decode(MakeBmp(spec)), 3, 2, 4, Pattern);
+        layout.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+        layout.pixels = TrueColourRows(3, 2, 32, false, Pattern);
+        ExpectPicture(Decode(MakeBmp(layout)), 3, 2, 4, Pattern);
     }
     {
         // Red in the lowest byte, blue in the third: stored order blue, green, red, alpha read
         // through these masks swaps red and blue.
-        BmpSpec spec{
+        BmpLayout layout{
             .width = 2, .height = 2, .bitsPerPixel = 32, .compression = 3, .headerSize = 124};
-        spec.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
-        spec.pixels = TrueColourRows(2, 2, 32, false, Pattern);
+        layout.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+        layout.pixels = TrueColourRows(2, 2, 32, false, Pattern);
         auto swapped = [](int x, int y) {
             Rgba c = Pattern(x, y);
             return Rgba{c.b, c.g, c.r, c.a};
         };
-        ExpectPicture(Decode(MakeBmp(spec)), 2, 2, 4, swapped);
+        ExpectPicture(Decode(MakeBmp(layout)), 2, 2, 4, swapped);
     }
 }
 
 TEST(BmpDecode, RefusedFiles) {
     const std::string good = [] {
-        BmpSpec spec{.width = 3, .height = 2};
-        spec.pixels = TrueColourRows(3, 2, 24, false, Pattern);
-        return MakeBmp(spec);
+        BmpLayout layout{.width = 3, .height = 2};
+        layout.pixels = TrueColourRows(3, 2, 24, false, Pattern);
+        return MakeBmp(layout);
     }();
-    auto with = [](BmpSpec spec) {
-        if (spec.pixels.empty()) {
-            spec.pixels.assign(64, 0);
+    auto with = [](BmpLayout layout) {
+        if (layout.pixels.empty()) {
+            layout.pixels.assign(64, 0);
         }
-        return MakeBmp(spec);
+        return MakeBmp(layout);
     };
     struct Case {
         const char* what;
@@ -195,7 +195,7 @@ TEST(BmpDecode, RefusedFiles) {
          TBmpResult::ShortPalette},
         {"index beyond the colour table",
          [] {
-             BmpSpec s{.width = 4, .height = 1, .bitsPerPixel = 8, .coloursUsed = 2};
+             BmpLayout s{.width = 4, .height = 1, .bitsPerPixel = 8, .coloursUsed = 2};
              s.palette = PatternPalette(2);
              s.pixels = {0, 1, 2, 0};
              return MakeBmp(s);

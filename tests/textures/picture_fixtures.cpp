@@ -38,33 +38,33 @@ std::vector<uint8_t> ExpectedPixels(int width, int height, int channels, const P
     return out;
 }
 
-std::string MakeBmp(const BmpSpec& spec) {
+std::string MakeBmp(const BmpLayout& layout) {
     std::string info;
-    Put32(info, spec.headerSize);
-    Put32(info, static_cast<uint32_t>(spec.width));
-    Put32(info, static_cast<uint32_t>(spec.height));
+    Put32(info, layout.headerSize);
+    Put32(info, static_cast<uint32_t>(layout.width));
+    Put32(info, static_cast<uint32_t>(layout.height));
     Put16(info, 1);
-    Put16(info, spec.bitsPerPixel);
-    Put32(info, spec.compression);
-    Put32(info, spec.imageSize);
+    Put16(info, layout.bitsPerPixel);
+    Put32(info, layout.compression);
+    Put32(info, layout.imageSize);
     Put32(info, 2835);
     Put32(info, 2835);
-    Put32(info, spec.coloursUsed);
+    Put32(info, layout.coloursUsed);
     Put32(info, 0);
-    for (uint32_t m : spec.masks) {
+    for (uint32_t m : layout.masks) {
         Put32(info, m);
     }
-    info.resize(std::max<size_t>(info.size(), spec.headerSize), '\0');
+    info.resize(std::max<size_t>(info.size(), layout.headerSize), '\0');
     const uint32_t offset =
-        static_cast<uint32_t>(14 + info.size() + spec.palette.size() + spec.gap);
+        static_cast<uint32_t>(14 + info.size() + layout.palette.size() + layout.gap);
     std::string file = "BM";
-    Put32(file, static_cast<uint32_t>(offset + spec.pixels.size()));
+    Put32(file, static_cast<uint32_t>(offset + layout.pixels.size()));
     Put32(file, 0);
     Put32(file, offset);
     file += info;
-    file.append(spec.palette.begin(), spec.palette.end());
-    file.append(spec.gap, '\x55');
-    file.append(spec.pixels.begin(), spec.pixels.end());
+    file.append(layout.palette.begin(), layout.palette.end());
+    file.append(layout.gap, '\x55');
+    file.append(layout.pixels.begin(), layout.pixels.end());
     return file;
 }
 
@@ -88,18 +88,18 @@ std::vector<uint8_t> TrueColourRows(int width, int height, int bitsPerPixel, boo
     return out;
 }
 
-std::string MakeTga(const TgaSpec& spec) {
+std::string MakeTga(const TgaLayout& layout) {
     std::string file;
-    file += static_cast<char>(spec.id.size());
-    file += static_cast<char>(spec.colourMapType);
-    file += static_cast<char>(spec.imageType);
+    file += static_cast<char>(layout.id.size());
+    file += static_cast<char>(layout.colourMapType);
+    file += static_cast<char>(layout.imageType);
     file.append(9, '\0');
-    Put16(file, spec.width);
-    Put16(file, spec.height);
-    file += static_cast<char>(spec.depth);
-    file += static_cast<char>(spec.descriptor);
-    file += spec.id;
-    file.append(spec.data.begin(), spec.data.end());
+    Put16(file, layout.width);
+    Put16(file, layout.height);
+    file += static_cast<char>(layout.depth);
+    file += static_cast<char>(layout.descriptor);
+    file += layout.id;
+    file.append(layout.data.begin(), layout.data.end());
     return file;
 }
 

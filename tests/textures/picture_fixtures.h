@@ -20,7 +20,7 @@ Rgba Pattern(int x, int y);
 // `width` x `height` pixels as our decoders return them: rows bottom-up, 3 or 4 bytes a pixel.
 std::vector<uint8_t> ExpectedPixels(int width, int height, int channels, const PixelFn& fn);
 
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 0;
     int32_t height = 0; // negative: rows stored top-down
     uint16_t bitsPerPixel = 24;
@@ -30,17 +30,17 @@ struct BmpSpec {
     uint32_t imageSize = 0;
     std::vector<uint32_t> masks{};  // written after the 40 bytes of the information header
     std::vector<uint8_t> palette{}; // raw colour-table bytes
-    uint32_t gap = 0;             // unused bytes between colour table and pixels
+    uint32_t gap = 0;               // unused bytes between colour table and pixels
     std::vector<uint8_t> pixels{};  // raw pixel rows as stored
 };
-std::string MakeBmp(const BmpSpec& spec);
+std::string MakeBmp(const BmpLayout& layout);
 
 // Stored rows (padded to 4 bytes) of a 24-bit or 32-bit (blue, green, red, alpha) picture, in
 // file order: bottom-up unless `topDown`.
 std::vector<uint8_t> TrueColourRows(int width, int height, int bitsPerPixel, bool topDown,
                                     const PixelFn& fn);
 
-struct TgaSpec {
+struct TgaLayout {
     std::string id{};
     uint8_t colourMapType = 0;
     uint8_t imageType = 2;
@@ -50,7 +50,7 @@ struct TgaSpec {
     uint8_t descriptor = 0;
     std::vector<uint8_t> data{}; // pixel data or packets, as stored
 };
-std::string MakeTga(const TgaSpec& spec);
+std::string MakeTga(const TgaLayout& layout);
 
 // Stored pixels (blue, green, red[, alpha]) of a type 2 picture, bottom-up unless `topDown`.
 std::vector<uint8_t> TgaPixels(int width, int height, int depth, bool topDown, const PixelFn& fn);

@@ -16,9 +16,9 @@ using testing_support::ShownMessage;
 using testing_support::TempDir;
 
 std::string SmallBmp() {
-    BmpSpec spec{.width = 3, .height = 2};
-    spec.pixels = TrueColourRows(3, 2, 24, false, Pattern);
-    return MakeBmp(spec);
+    BmpLayout layout{.width = 3, .height = 2};
+    layout.pixels = TrueColourRows(3, 2, 24, false, Pattern);
+    return MakeBmp(layout);
 }
 
 std::string SmallTga() {

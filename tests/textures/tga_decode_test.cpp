@@ -9,8 +9,8 @@ namespace {
 
 using namespace picture_fixtures;
 
-TTgaResult Decode(const TgaSpec& spec, TPicture& pic) {
-    std::vector<uint8_t> bytes = Bytes(MakeTga(spec));
+TTgaResult Decode(const TgaLayout& layout, TPicture& pic) {
+    std::vector<uint8_t> bytes = Bytes(MakeTga(layout));
     return DecodeTga(bytes.data(), bytes.size(), pic);
 }
 
@@ -18,10 +18,10 @@ TEST(TgaDecode, UncompressedTrueColour) {
     for (uint8_t depth : {24, 32}) {
         SCOPED_TRACE(int{depth});
         const int channels = depth / 8;
-        TgaSpec spec{.width = 3, .height = 2, .depth = depth};
-        spec.data = TgaPixels(3, 2, depth, false, Pattern);
+        TgaLayout layout{.width = 3, .height = 2, .depth = depth};
+        layout.data = TgaPixels(3, 2, depth, false, Pattern);
         TPicture pic;
-        ASSERT_EQ(Decode(spec, pic), TTgaResult::Ok);
+        ASSERT_EQ(Decode(layout, pic), TTgaResult::Ok);
         EXPECT_EQ(pic.width, 3);
         EXPECT_EQ(pic.height, 2);
         EXPECT_EQ(pic.channels, channels);
@@ -33,10 +33,10 @@ TEST(TgaDecode, UncompressedTrueColour) {
 TEST(TgaDecode, ImageIdIsSkipped) {
     for (size_t idLength : {1u, 6u, 30u, 255u}) {
         SCOPED_TRACE(idLength);
-        TgaSpec spec{.id = std::string(idLength, 'I'), .imageType = 2, .width = 2, .height = 2};
-        spec.data = TgaPixels(2, 2, 24, false, Pattern);
+        TgaLayout layout{.id = std::string(idLength, 'I'), .imageType = 2, .width = 2, .height = 2};
+        layout.data = TgaPixels(2, 2, 24, false, Pattern);
         TPicture pic;
-        ASSERT_EQ(Decode(spec, pic), TTgaResult::Ok);
+        ASSERT_EQ(Decode(layout, pic), TTgaResult::Ok);
         EXPECT_EQ(pic.pixels, ExpectedPixels(2, 2, 3, Pattern));
     }
 }
@@ -48,17 +48,17 @@ TEST(TgaDecode, OriginBitFlipsRows) {
         SCOPED_TRACE(int{descriptor});
         const bool topDown = descriptor & 0x20;
         for (uint8_t type : {2, 10}) {
-            TgaSpec spec{
+            TgaLayout layout{
                 .imageType = type, .width = 3, .height = 3, .depth = 32, .descriptor = descriptor};
             std::vector<uint8_t> stored = TgaPixels(3, 3, 32, topDown, Pattern);
             if (type == 10) {
-                spec.data = {0x08}; // one raw packet of all 9 pixels
-                spec.data.insert(spec.data.end(), stored.begin(), stored.end());
+                layout.data = {0x08}; // one raw packet of all 9 pixels
+                layout.data.insert(layout.data.end(), stored.begin(), stored.end());
             } else {
-                spec.data = stored;
+                layout.data = stored;
             }
             TPicture pic;
-            ASSERT_EQ(Decode(spec, pic), TTgaResult::Ok);
+            ASSERT_EQ(Decode(layout, pic), TTgaResult::Ok);
             EXPECT_EQ(pic.pixels, ExpectedPixels(3, 3, 4, Pattern));
         }
     }
@@ -71,13 +71,13 @@ TEST(TgaDecode, RunLengthPacketHeaders) {
         SCOPED_TRACE(header);
         const bool run = header >= 0x80;
         const int count = run ? header - 127 : header + 1;
-        TgaSpec spec{.imageType = 10, .width = static_cast<uint16_t>(count), .height = 1};
-        spec.data.push_back(static_cast<uint8_t>(header));
+        TgaLayout layout{.imageType = 10, .width = static_cast<uint16_t>(count), .height = 1};
+        layout.data.push_back(static_cast<uint8_t>(header));
         std::vector<uint8_t> stored =
             TgaPixels(run ? 1 : count, 1, 24, false, [](int x, int) { return Pattern(x, 5); });
-        spec.data.insert(spec.data.end(), stored.begin(), stored.end());
+        layout.data.insert(layout.data.end(), stored.begin(), stored.end());
         TPicture pic;
-        ASSERT_EQ(Decode(spec, pic), TTgaResult::Ok);
+        ASSERT_EQ(Decode(layout, pic), TTgaResult::Ok);
         EXPECT_EQ(pic.pixels,
                   ExpectedPixels(count, 1, 3, [&](int x, int) { return Pattern(run ? 0 : x, 5); }));
     }
@@ -86,10 +86,10 @@ TEST(TgaDecode, RunLengthPacketHeaders) {
 // Packets may run across row ends: the pixels follow one another through the whole picture.
 TEST(TgaDecode, PacketsCrossRowEnds) {
     const Rgba a{1, 2, 3}, b{4, 5, 6};
-    TgaSpec spec{.imageType = 10, .width = 2, .height = 3};
-    spec.data = {0x82, a.b, a.g, a.r, 0x01, b.b, b.g, b.r, a.b, a.g, a.r, 0x80, b.b, b.g, b.r};
+    TgaLayout layout{.imageType = 10, .width = 2, .height = 3};
+    layout.data = {0x82, a.b, a.g, a.r, 0x01, b.b, b.g, b.r, a.b, a.g, a.r, 0x80, b.b, b.g, b.r};
     TPicture pic;
-    ASSERT_EQ(Decode(spec, pic), TTgaResult::Ok);
+    ASSERT_EQ(Decode(layout, pic), TTgaResult::Ok);
     // Stored bottom-up: a a | a b | a b
     EXPECT_EQ(pic.pixels,
               (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}));
@@ -97,7 +97,7 @@ TEST(TgaDecode, PacketsCrossRowEnds) {
 
 TEST(TgaDecode, RefusedFiles) {
     auto rle = [](std::vector<uint8_t> data) {
-        return TgaSpec{.imageType = 10, .width = 2, .height = 2, .data = std::move(data)};
+        return TgaLayout{.imageType = 10, .width = 2, .height = 2, .data = std::move(data)};
     };
     struct Case {
         const char* what;
