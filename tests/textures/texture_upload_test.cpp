@@ -9,10 +9,6 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-namespace textures_testing {
-void KeepGLDriversLoaded();
-}
-
 namespace {
 
 using namespace picture_fixtures;
@@ -38,7 +34,6 @@ GLint Integer(GLenum what) {
 TEST(TextureUpload, BaseLevelHoldsTheBuffer) {
     GLContext gl(64, 64);
     QUORIN_REQUIRE_GL(gl);
-    textures_testing::KeepGLDriversLoaded();
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
         TPicture pic{.width = 2,
@@ -70,7 +65,6 @@ TEST(TextureUpload, BaseLevelHoldsTheBuffer) {
 TEST(TextureUpload, UnpackAlignmentIsRestoredWhateverItWas) {
     GLContext gl(64, 64);
     QUORIN_REQUIRE_GL(gl);
-    textures_testing::KeepGLDriversLoaded();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
     TPicture pic{
         .width = 4, .height = 2, .channels = 3, .pixels = ExpectedPixels(4, 2, 3, Pattern)};
@@ -83,7 +77,6 @@ TEST(TextureUpload, UnpackAlignmentIsRestoredWhateverItWas) {
 TEST(TextureUpload, LoadedTextureIsUpright) {
     GLContext gl(64, 64);
     QUORIN_REQUIRE_GL(gl);
-    textures_testing::KeepGLDriversLoaded();
     TempDir dir;
     dir.Chdir();
     const Rgba top{255, 0, 0}, bottom{0, 0, 255};
@@ -126,7 +119,6 @@ TEST(TextureUpload, LoadedTextureIsUpright) {
 TEST(TextureUpload, FailureCreatesNothing) {
     GLContext gl(64, 64);
     QUORIN_REQUIRE_GL(gl);
-    textures_testing::KeepGLDriversLoaded();
     TempDir dir;
     dir.Chdir();
     dir.Write("bad.tga", MakeTga({.imageType = 3, .width = 2, .height = 2, .depth = 8}));
