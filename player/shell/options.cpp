@@ -26,20 +26,20 @@ bool ParseFps(const std::string& text, int32_t& fps) {
     return true;
 }
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;
     bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"--help", false},   {"--version", false}, {"--windowed", false}, {"--start", true},
     {"--capture", true}, {"--fps", true},      {"--duration", true},
 };
 
-const OptionSpec* FindOption(const std::string& name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (name == spec.name) {
-            return &spec;
+const OptionEntry* FindOption(const std::string& name) {
+    for (const OptionEntry& entry : kOptions) {
+        if (name == entry.name) {
+            return &entry;
         }
     }
     return nullptr;
@@ -103,12 +103,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = arg.rfind("--", 0) == 0 ? FindOption(name) : nullptr;
-        if (spec == nullptr) {
+        const OptionEntry* entry = arg.rfind("--", 0) == 0 ? FindOption(name) : nullptr;
+        if (entry == nullptr) {
             return Failure("unknown option '" + name + "'");
         }
         std::string value;
-        if (spec->takesValue) {
+        if (entry->takesValue) {
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {
