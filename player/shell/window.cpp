@@ -278,6 +278,7 @@ bool OpenPlayerWindow(int32_t width, int32_t height, int32_t bits) {
         started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
     }
     if (!started) {
+        Diagnostic(std::string("video start-up failed: ") + SDL_GetError());
         ReportError("Failed to register the window class!");
         return false;
     }
