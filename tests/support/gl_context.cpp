@@ -1,5 +1,7 @@
 #include "tests/support/gl_context.h"
 
+#include "common/leak_reports.h"
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -33,6 +35,7 @@ GLContext::GLContext(int width, int height) : width_(width), height_(height) {
     context_ = context;
     SDL_GL_MakeCurrent(window, context);
     glViewport(0, 0, width, height);
+    KeepLoadedLibrariesForLeakReports();
 }
 
 GLContext::~GLContext() {

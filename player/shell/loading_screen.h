@@ -1,0 +1,26 @@
+// The loading screen: a dark teal background, "Loading..." in white, and a progress bar in a
+// white frame, drawn in an 800 x 600 overlay whatever the window size.
+//
+// Overlay coordinates: x from 0 at the left to 800, y from 0 at the top to 600.
+// Needs a current OpenGL context; the caller decides when one exists.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Overlay projection on: pushes the projection and modelview matrices and sets both for the
+// 800 x 600 overlay. EndOverlay pops them and leaves the modelview matrix selected.
+void BeginOverlay();
+void EndOverlay();
+
+// One filled quad with its top-left corner at (x, y), in overlay coordinates, with texture
+// coordinates running from (0, 1) at the top left to (1, 0) at the bottom right.
+void DrawRect(int32_t x, int32_t y, int32_t width, int32_t height);
+
+// Width in pixels of the loading bar for `progress` percent: 100 % fills the trough's inner
+// 310 pixels, rounded to the nearest pixel with halves to even.
+int32_t LoadingBarWidth(int32_t progress);
+
+// Clears the buffers and draws one loading screen showing `progress` percent, flushes, then
+// calls `present` to show the picture (a buffer swap). Leaves the current colour white.
+void DrawLoadingScreenPicture(int32_t progress, const std::function<void()>& present);

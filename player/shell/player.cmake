@@ -1,0 +1,20 @@
+# The program and its platform layer.
+
+# GL drawing of the loading screen and its bitmap font: no SDL, no window.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+add_library(quorin_shell_gl STATIC loading_screen.cpp loading_screen.h text_font.cpp text_font.h)
+target_include_directories(quorin_shell_gl PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(quorin_shell_gl PUBLIC OpenGL::GL
+                                      PRIVATE quorin_message PkgConfig::FREETYPE
+                                              PkgConfig::FONTCONFIG)
+
+# The window, event and frame loop on SDL2, driving the core.
+add_library(quorin_shell STATIC window.cpp window.h)
+target_include_directories(quorin_shell PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(quorin_shell PUBLIC quorin_core quorin_shell_gl PkgConfig::SDL2 OpenGL::GL
+                                          ${OPENGL_glu_LIBRARY}
+                                   PRIVATE quorin_message)
+
+add_executable(QuorinPlayerSmall main.cpp)
+target_link_libraries(QuorinPlayerSmall PRIVATE quorin_shell)

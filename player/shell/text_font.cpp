@@ -1,0 +1,161 @@
+#include "player/shell/text_font.h"
+
+#include "common/message.h"
+
+#include <GL/gl.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+#include <vector>
+
+uint32_t FontListBase = 0;
+
+namespace {
+
+constexpr int kGlyphCount = 120;
+constexpr int kPixelHeight = 12; // em height in pixels, as a -12 font height asks
+
+// The font file and face index fontconfig picks for a bold `face`; empty when none.
+std::string FindFontFile(const std::string& face, int& index) {
+    std::string file;
+    if (FcInit() == FcFalse) {
+        return file;
+    }
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, kPixelHeight);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    if (match != nullptr) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr) {
+            file = reinterpret_cast<const char*>(path);
+        }
+        index = 0;
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return file;
+}
+
+struct FreeTypeLibrary {
+    FT_Library library = nullptr;
+    FreeTypeLibrary() {
+        if (FT_Init_FreeType(&library) != 0) {
+            library = nullptr;
+        }
+    }
+    ~FreeTypeLibrary() {
+        if (library != nullptr) {
+            FT_Done_FreeType(library);
+        }
+    }
+};
+
+struct FreeTypeFace {
+    FT_Face face = nullptr;
+    ~FreeTypeFace() {
+        if (face != nullptr) {
+            FT_Done_Face(face);
+        }
+    }
+};
+
+// Compiles the glyph of `code` into the list `list`: a glBitmap whose origin is the pen
+// position on the base line, advancing the raster position by the glyph's advance width.
+void CompileGlyph(FT_Face face, unsigned code, GLuint list) {
+    glNewList(list, GL_COMPILE);
+    if (face != nullptr && code > 0 &&
+        FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0) {
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        const int width = static_cast<int>(bitmap.width);
+        const int rows = static_cast<int>(bitmap.rows);
+        const float advance = static_cast<float>(slot->advance.x) / 64.0f;
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO && width > 0 && rows > 0) {
+            // glBitmap takes rows from the bottom up, packed to whole bytes.
+            const int rowBytes = (width + 7) / 8;
+            std::vector<GLubyte> bits(static_cast<size_t>(rowBytes) * rows);
+            for (int row = 0; row < rows; ++row) {
+                const unsigned char* src =
+                    bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+                std::copy(src, src + rowBytes,
+                          bits.begin() + static_cast<ptrdiff_t>(rows - 1 - row) * rowBytes);
+            }
+            glBitmap(width, rows, static_cast<float>(-slot->bitmap_left),
+                     static_cast<float>(rows - slot->bitmap_top), advance, 0.0f, bits.data());
+        } else {
+            glBitmap(0, 0, 0.0f, 0.0f, advance, 0.0f, nullptr);
+        }
+    }
+    glEndList();
+}
+
+} // namespace
+
+void CreateTextFont(const std::string& face) {
+    if (FontListBase != 0) {
+        glDeleteLists(FontListBase, kGlyphCount);
+        FontListBase = 0;
+    }
+    FontListBase = glGenLists(kGlyphCount);
+    if (FontListBase == 0) {
+        return;
+    }
+
+    int index = 0;
+    const std::string file = FindFontFile(face, index);
+    FreeTypeLibrary library;
+    FreeTypeFace font;
+    if (file.empty()) {
+        Diagnostic("no font found for '" + face + "'; the loading screen shows no text");
+    } else if (library.library == nullptr ||
+               FT_New_Face(library.library, file.c_str(), index, &font.face) != 0 ||
+               FT_Set_Pixel_Sizes(font.face, 0, kPixelHeight) != 0) {
+        Diagnostic("cannot read the font '" + file + "'; the loading screen shows no text");
+        if (font.face != nullptr) {
+            FT_Done_Face(font.face);
+            font.face = nullptr;
+        }
+    }
+
+    // The unpack state in force while compiling is what the lists keep.
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    for (unsigned code = 0; code < kGlyphCount; ++code) {
+        CompileGlyph(font.face, code, FontListBase + code);
+    }
+    glPopClientAttrib();
+}
+
+void PrintAt(const char* text, float x, float y) {
+    glRasterPos2f(x, y);
+    if (text == nullptr || FontListBase == 0) {
+        return;
+    }
+    // Only codes with a glyph list of their own are called: a list number past the font would
+    // run whatever list a plug-in made there.
+    std::vector<GLubyte> codes;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const auto code = static_cast<unsigned char>(*p);
+        if (code < kGlyphCount) {
+            codes.push_back(code);
+        }
+    }
+    glPushAttrib(GL_LIST_BIT);
+    glListBase(FontListBase);
+    glCallLists(static_cast<GLsizei>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
+    glPopAttrib();
+}

@@ -1,0 +1,21 @@
+// The loading screen's bitmap font: a 12-pixel bold "Arial" (on Linux its metric twin, found
+// through fontconfig) turned into 120 glBitmap display lists, one per character code 0-119.
+//
+// Needs a current OpenGL context; nothing here knows the window system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// First of the 120 display lists holding the glyphs; 0 until CreateTextFont has run.
+extern uint32_t FontListBase;
+
+// Builds the glyph lists for `face` (12 pixels to the em, bold, monochrome) and makes them the
+// current font. Lists made by an earlier call are released first. When no font can be found
+// the lists stay empty and text draws nothing (one diagnostic line says why).
+void CreateTextFont(const std::string& face);
+
+// Draws `text` with its base line starting at (x, y) in the current projection: the raster
+// position is set there, then one glyph list runs per byte. Bytes of 120 and above draw nothing.
+// A null text only moves the raster position.
+void PrintAt(const char* text, float x, float y);
