@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Plays an example demo in a window: installs what is missing, builds the player and the
 # example into build/, then runs build/QuorinPlayerSmall inside build/examples/NAME.
-#   ./play.sh [NAME]     NAME is a folder under examples/ (default: cubefield)
+#   ./play.sh [NAME]     NAME is a folder under examples/ (default: showcase)
 # Escape ends the demo early.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-name=${1:-cubefield}
+name=${1:-showcase}
 say() { echo "play.sh: $*" >&2; }
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then

@@ -1,6 +1,8 @@
 // Pictures to OpenGL textures for the model plug-in.
 #pragma once
 
+#include "texture_decode.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,3 +12,16 @@
 // no texture, and (except for an unrecognised extension) shows a message box.
 // `fromResource` reads the picture from the plug-in's resource store instead of a file.
 bool LoadTextureFile(const std::string& name, uint32_t& texture, bool fromResource);
+
+// The readers LoadTextureFile chooses from, with the same contract for one format each.
+bool ReadBmpTexture(const std::string& name, uint32_t& texture, bool fromResource);
+bool ReadJpegTexture(const std::string& name, uint32_t& texture, bool fromResource);
+bool ReadTgaTexture(const std::string& name, uint32_t& texture, bool fromResource);
+
+// Creates a texture from `pixels` (width * height pixels, rows bottom-up, tightly packed) in
+// `format` GL_RGB or GL_RGBA, with GL_MODULATE, linear filters and a full mipmap chain, and
+// leaves it bound to GL_TEXTURE_2D. GL_UNPACK_ALIGNMENT is 1 during the upload and restored
+// afterwards. Returns the texture name, or 0 (and no texture) when GLU refuses the upload.
+// Needs a current GL context.
+uint32_t MakeTexture(uint16_t width, uint16_t height, unsigned format, const uint8_t* pixels);
+uint32_t MakeTexture(const TPicture& picture);

@@ -1,0 +1,93 @@
+// Picture decoders for the model plug-in's textures: BMP, JPEG and TGA bytes to plain pixels.
+// Nothing here includes GL or SDL; textures.h adds the upload.
+//
+// Every decoder hands back a TPicture: rows from the bottom of the picture to the top (the
+// first row is where texture coordinate t = 0 lies), pixels left to right, tightly packed,
+// 3 bytes red, green, blue or 4 bytes red, green, blue, alpha.
+//
+// What is decoded, and what is deliberately refused:
+// - BMP: 12-byte (OS/2 1.x) and 40/52/56/108/124-byte information headers; 1-, 2-, 4- and
+//   8-bit colour-mapped and 24-bit uncompressed pictures; 32-bit pictures either plain or with
+//   bit-field masks that each select 8 adjacent bits. Plain 32-bit pictures come out as RGB (the
+//   fourth byte is unused there); masked ones keep their alpha when a mask declares one. Rows
+//   are read from the pixel-data offset, padded to 4 bytes, top-down when the height is
+//   negative. RLE, 16-bit, 64-bit, other masks, embedded JPEG/PNG and the OS/2 2.x header are
+//   refused.
+// - TGA: true-colour pictures (type 2 uncompressed, 10 run-length) of 24 or 32 bits. The
+//   image-ID field is skipped; a top origin (descriptor bit 5) flips the rows so every picture
+//   arrives upright; a right origin is not mirrored. The fourth byte of a 32-bit pixel is the
+//   alpha. Run-length packets may cross row ends but not the end of the picture or the data.
+// - JPEG: whatever libjpeg-turbo decodes to RGB (baseline, extended, progressive, arithmetic,
+//   greyscale as grey RGB); always RGBA with alpha 255. 12-bit and CMYK/YCCK files are refused.
+//
+// Every picture has sides of 1 to kMaxPictureSide pixels; anything else is refused before a
+// buffer is allocated, so buffer sizes never overflow.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kMaxPictureSide = 16384;
+
+struct TPicture {
+    int width = 0;
+    int height = 0;
+    int channels = 0;            // 3 = RGB (GL_RGB), 4 = RGBA (GL_RGBA)
+    std::vector<uint8_t> pixels; // width * height * channels bytes, bottom row first
+};
+
+// Turns blue, green, red into red, green, blue for `pixelCount` 3-byte pixels, in place.
+void SwapRedBlue(uint8_t* pixels, size_t pixelCount);
+// Writes one stored pixel (blue, green, red[, alpha]) of `bytesPerPixel` (3 or 4) bytes to `dst`
+// as red, green, blue[, alpha].
+void CopyPixelSwapped(uint8_t* dst, const uint8_t* src, int bytesPerPixel);
+
+enum class TBmpResult {
+    Ok,
+    ShortHeader,  // the file ends inside its headers
+    ShortPalette, // the colour table the header declares runs past the end
+    ShortPixels,  // the pixel rows run past the end
+    Unsupported,  // a kind of BMP this reader refuses, or nonsense sizes, indices or offsets
+};
+TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out);
+
+enum class TTgaResult {
+    Ok,
+    ShortHeader,  // fewer than the 18 header bytes
+    BadImageType, // image type neither 2 nor 10
+    ColourMapped, // colour-map type not 0
+    BadDepth,     // pixel depth neither 24 nor 32
+    BadSize,      // a side of 0 or above kMaxPictureSide
+    ShortData,    // pixel data or run-length packets end before the picture is complete
+    RunOverflow,  // a run-length packet runs past the last pixel
+};
+TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out);
+
+// False for anything libjpeg-turbo refuses, and for sides above kMaxPictureSide. Never ends
+// the process and writes nothing to the console.
+bool DecodeJpeg(const uint8_t* data, size_t size, TPicture& out);
+
+// The resource store: named, typed byte blocks that stand for resources compiled into the
+// plug-in's own library. The product registers none; tests fill it. Names are compared without
+// regard to ASCII case, as resource names are on the platform the demos come from; types
+// ("BMP", "JPEG", "TGA") exactly.
+void RegisterTextureResource(const std::string& name, const std::string& type,
+                             std::vector<uint8_t> bytes);
+void ClearTextureResources();
+// The block, or nullptr. The pointer stays valid until the store changes.
+const std::vector<uint8_t>* FindTextureResource(const std::string& name, const std::string& type);
+// The resource name that stands for a texture name: everything before its first ".".
+std::string TextureResourceName(const std::string& name);
+
+// Reads and decodes a picture as the texture loader does, without the upload: from the file
+// `name` (through HostPath) or, with `fromResource`, from the resource store. Shows the loader's
+// message box on failure and returns false; `out` is then left as it was.
+bool ReadBmpPicture(const std::string& name, bool fromResource, TPicture& out);
+bool ReadJpegPicture(const std::string& name, bool fromResource, TPicture& out);
+bool ReadTgaPicture(const std::string& name, bool fromResource, TPicture& out);
+
+// The reader chosen by the last four characters of `name` (".BMP", ".JPG", ".TGA" in any case),
+// or false with no message for any other name. Everything LoadTextureFile does except the upload.
+bool LoadPicture(const std::string& name, bool fromResource, TPicture& out);

@@ -1,0 +1,134 @@
+// TGA decoding: true-colour pictures, uncompressed or run-length.
+
+#include "byte_reader.h"
+#include "texture_decode.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr size_t kHeaderSize = 18;
+constexpr uint8_t kUncompressed = 2;
+constexpr uint8_t kRunLength = 10;
+constexpr uint8_t kTopOrigin = 0x20; // image descriptor bit 5: the first stored row is the top
+
+// Expands run-length packets into `dst` (pixelCount pixels of `bpp` bytes). Packets may cross
+// row ends; one that would write past the last pixel, or that the data cuts short, fails.
+TTgaResult ExpandPackets(TByteReader& in, uint8_t* dst, uint64_t pixelCount, int bpp) {
+    uint64_t written = 0;
+    while (written < pixelCount) {
+        const uint8_t* header = in.Take(1);
+        if (header == nullptr) {
+            return TTgaResult::ShortData;
+        }
+        const uint64_t count = (*header & 0x7F) + 1u;
+        if (count > pixelCount - written) {
+            return TTgaResult::RunOverflow;
+        }
+        if (*header & 0x80) {
+            const uint8_t* pixel = in.Take(static_cast<uint64_t>(bpp));
+            if (pixel == nullptr) {
+                return TTgaResult::ShortData;
+            }
+            for (uint64_t i = 0; i < count; ++i) {
+                CopyPixelSwapped(dst + (written + i) * bpp, pixel, bpp);
+            }
+        } else {
+            const uint8_t* raw = in.Take(count * bpp);
+            if (raw == nullptr) {
+                return TTgaResult::ShortData;
+            }
+            for (uint64_t i = 0; i < count; ++i) {
+                CopyPixelSwapped(dst + (written + i) * bpp, raw + i * bpp, bpp);
+            }
+        }
+        written += count;
+    }
+    return TTgaResult::Ok;
+}
+
+} // namespace
+
+TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out) {
+    TByteReader in(data, size);
+    const uint8_t idLength = in.U8();
+    const uint8_t colourMapType = in.U8();
+    const uint8_t imageType = in.U8();
+    in.Skip(9); // colour-map fields, origin
+    const uint16_t width = in.U16();
+    const uint16_t height = in.U16();
+    const uint8_t depth = in.U8();
+    const uint8_t descriptor = in.U8();
+    if (in.RanShort()) {
+        return TTgaResult::ShortHeader;
+    }
+    // The order of these tests decides which message a file gets.
+    if (imageType != kUncompressed && imageType != kRunLength) {
+        return TTgaResult::BadImageType;
+    }
+    if (colourMapType != 0) {
+        return TTgaResult::ColourMapped;
+    }
+    if (depth != 24 && depth != 32) {
+        return TTgaResult::BadDepth;
+    }
+    if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
+        return TTgaResult::BadSize;
+    }
+    const int bpp = depth / 8;
+    const uint64_t pixelCount = uint64_t{width} * height;
+    if (!in.Seek(kHeaderSize + idLength)) {
+        return TTgaResult::ShortData;
+    }
+    if (imageType == kRunLength) {
+        // A packet of 1 + bpp bytes yields at most 128 pixels: refuse data that cannot fill
+        // the picture before allocating it.
+        if (in.Remaining() / (1u + bpp) * 128 + 128 < pixelCount) {
+            return TTgaResult::ShortData;
+        }
+    } else if (in.Remaining() < pixelCount * bpp) {
+        return TTgaResult::ShortData;
+    }
+
+    TPicture pic;
+    pic.width = width;
+    pic.height = height;
+    pic.channels = bpp;
+    pic.pixels.resize(pixelCount * bpp);
+    if (imageType == kRunLength) {
+        if (TTgaResult r = ExpandPackets(in, pic.pixels.data(), pixelCount, bpp);
+            r != TTgaResult::Ok) {
+            return r;
+        }
+    } else {
+        const uint8_t* src = in.Take(pixelCount * bpp);
+        for (uint64_t i = 0; i < pixelCount; ++i) {
+            CopyPixelSwapped(pic.pixels.data() + i * bpp, src + i * bpp, bpp);
+        }
+    }
+    if (descriptor & kTopOrigin) {
+        const size_t rowBytes = size_t{width} * bpp;
+        for (size_t top = 0, bottom = height - 1u; top < bottom; ++top, --bottom) {
+            std::swap_ranges(pic.pixels.begin() + top * rowBytes,
+                             pic.pixels.begin() + (top + 1) * rowBytes,
+                             pic.pixels.begin() + bottom * rowBytes);
+        }
+    }
+    out = std::move(pic);
+    return TTgaResult::Ok;
+}
+
+void SwapRedBlue(uint8_t* pixels, size_t pixelCount) {
+    for (size_t i = 0; i < pixelCount; ++i) {
+        std::swap(pixels[i * 3], pixels[i * 3 + 2]);
+    }
+}
+
+void CopyPixelSwapped(uint8_t* dst, const uint8_t* src, int bytesPerPixel) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+    if (bytesPerPixel == 4) {
+        dst[3] = src[3];
+    }
+}

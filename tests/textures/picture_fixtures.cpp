@@ -1,0 +1,162 @@
+#include "picture_fixtures.h"
+
+#include <cstdio>
+#include <jpeglib.h>
+
+namespace picture_fixtures {
+
+namespace {
+
+void Put16(std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, uint32_t v) {
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+}
+
+} // namespace
+
+Rgba Pattern(int x, int y) {
+    return {static_cast<uint8_t>(10 + 37 * x), static_cast<uint8_t>(20 + 53 * y),
+            static_cast<uint8_t>(x * 7 + y * 11), static_cast<uint8_t>(100 + x + 3 * y)};
+}
+
+std::vector<uint8_t> ExpectedPixels(int width, int height, int channels, const PixelFn& fn) {
+    std::vector<uint8_t> out;
+    for (int row = 0; row < height; ++row) {
+        const int y = height - 1 - row;
+        for (int x = 0; x < width; ++x) {
+            Rgba c = fn(x, y);
+            out.insert(out.end(), {c.r, c.g, c.b});
+            if (channels == 4) {
+                out.push_back(c.a);
+            }
+        }
+    }
+    return out;
+}
+
+std::string MakeBmp(const BmpLayout& layout) {
+    std::string info;
+    Put32(info, layout.headerSize);
+    Put32(info, static_cast<uint32_t>(layout.width));
+    Put32(info, static_cast<uint32_t>(layout.height));
+    Put16(info, 1);
+    Put16(info, layout.bitsPerPixel);
+    Put32(info, layout.compression);
+    Put32(info, layout.imageSize);
+    Put32(info, 2835);
+    Put32(info, 2835);
+    Put32(info, layout.coloursUsed);
+    Put32(info, 0);
+    for (uint32_t m : layout.masks) {
+        Put32(info, m);
+    }
+    info.resize(std::max<size_t>(info.size(), layout.headerSize), '\0');
+    const uint32_t offset =
+        static_cast<uint32_t>(14 + info.size() + layout.palette.size() + layout.gap);
+    std::string file = "BM";
+    Put32(file, static_cast<uint32_t>(offset + layout.pixels.size()));
+    Put32(file, 0);
+    Put32(file, offset);
+    file += info;
+    file.append(layout.palette.begin(), layout.palette.end());
+    file.append(layout.gap, '\x55');
+    file.append(layout.pixels.begin(), layout.pixels.end());
+    return file;
+}
+
+std::vector<uint8_t> TrueColourRows(int width, int height, int bitsPerPixel, bool topDown,
+                                    const PixelFn& fn) {
+    std::vector<uint8_t> out;
+    const int bytes = bitsPerPixel / 8;
+    const size_t stride = (static_cast<size_t>(width) * bytes + 3) / 4 * 4;
+    for (int i = 0; i < height; ++i) {
+        const int y = topDown ? i : height - 1 - i;
+        size_t start = out.size();
+        for (int x = 0; x < width; ++x) {
+            Rgba c = fn(x, y);
+            out.insert(out.end(), {c.b, c.g, c.r});
+            if (bytes == 4) {
+                out.push_back(c.a);
+            }
+        }
+        out.resize(start + stride, 0);
+    }
+    return out;
+}
+
+std::string MakeTga(const TgaLayout& layout) {
+    std::string file;
+    file += static_cast<char>(layout.id.size());
+    file += static_cast<char>(layout.colourMapType);
+    file += static_cast<char>(layout.imageType);
+    file.append(9, '\0');
+    Put16(file, layout.width);
+    Put16(file, layout.height);
+    file += static_cast<char>(layout.depth);
+    file += static_cast<char>(layout.descriptor);
+    file += layout.id;
+    file.append(layout.data.begin(), layout.data.end());
+    return file;
+}
+
+std::vector<uint8_t> TgaPixels(int width, int height, int depth, bool topDown, const PixelFn& fn) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < height; ++i) {
+        const int y = topDown ? i : height - 1 - i;
+        for (int x = 0; x < width; ++x) {
+            Rgba c = fn(x, y);
+            out.insert(out.end(), {c.b, c.g, c.r});
+            if (depth == 32) {
+                out.push_back(c.a);
+            }
+        }
+    }
+    return out;
+}
+
+std::string MakeJpeg(int width, int height, int components, const PixelFn& fn) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        cinfo.comp_info[c].h_samp_factor = 1;
+        cinfo.comp_info[c].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * components);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Rgba c = fn(x, y);
+            if (components == 1) {
+                row[x] = c.r;
+            } else {
+                row[x * 3] = c.r;
+                row[x * 3 + 1] = c.g;
+                row[x * 3 + 2] = c.b;
+            }
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::string out(reinterpret_cast<char*>(buffer), size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return out;
+}
+
+} // namespace picture_fixtures
