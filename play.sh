@@ -2,16 +2,17 @@
 # Plays an example demo in a window: installs what is missing, builds the player and the
 # example into build/, then runs build/QuorinPlayerSmall inside build/examples/NAME.
 #   ./play.sh [NAME]     NAME is a folder under examples/ (default: showcase)
-# Escape ends the demo early.
+# Escape ends the demo early. With no display it captures the first seconds instead, to
+# build/capture/NAME/ (PNG frames, demo.mp4 when ffmpeg is installed, and contact_sheet.png).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 name=${1:-showcase}
 say() { echo "play.sh: $*" >&2; }
 
+headless=0
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-    say "no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); run it on a desktop"
-    exit 1
+    headless=1
 fi
 if [[ ! -f "examples/$name/demo.dmo" ]]; then
     say "no example named '$name'; there are: $(cd examples && ls -d */ | tr -d / | tr '\n' ' ')"
@@ -30,6 +31,26 @@ cmake --build build -j "$(nproc)" --target "${targets[@]}"
 if [[ ! -x build/QuorinPlayerSmall ]]; then
     say "the player build/QuorinPlayerSmall is not part of this build yet"
     exit 1
+fi
+if ((headless)); then
+    # No screen to play on: capture the first seconds and show where they are.
+    seconds=8 fps=25
+    out=build/capture/$name
+    rm -rf "$out"
+    say "no display available: capturing the first $seconds seconds of '$name' to $out"
+    build/QuorinPlayerSmall --capture "$out" --fps "$fps" --duration "$seconds" "build/examples/$name" \
+        </dev/null
+    # A contact sheet: one frame a second, in rows of four.
+    mapfile -t picks < <(ls "$out"/frame_*.png | awk -v step="$fps" 'NR % step == 1')
+    rows=()
+    for ((i = 0; i < ${#picks[@]}; i += 4)); do
+        rows+=("(" "${picks[@]:i:4}" -resize 200x150 +append ")")
+    done
+    convert "${rows[@]}" -background black -append "$out/contact_sheet.png"
+    say "frames: $out/frame_*.png"
+    if [[ -f "$out/demo.mp4" ]]; then say "video: $out/demo.mp4"; fi
+    say "contact sheet: $out/contact_sheet.png"
+    exit 0
 fi
 cd "build/examples/$name"
 exec ../../QuorinPlayerSmall

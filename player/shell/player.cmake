@@ -16,5 +16,18 @@ target_link_libraries(quorin_shell PUBLIC quorin_core quorin_shell_gl PkgConfig:
                                           ${OPENGL_glu_LIBRARY}
                                    PRIVATE quorin_message)
 
+# Command-line options: plain text in, settings out.
+add_library(quorin_shell_options STATIC options.cpp options.h)
+target_include_directories(quorin_shell_options PUBLIC ${CMAKE_SOURCE_DIR})
+
+# Capture of frames (libpng) and of the video (ffmpeg, when installed, at run time).
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+add_library(quorin_shell_capture STATIC capture.cpp capture.h)
+target_include_directories(quorin_shell_capture PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(quorin_shell_capture PUBLIC OpenGL::GL
+                                           PRIVATE PkgConfig::PNG PkgConfig::SDL2_MIXER
+                                                   PkgConfig::SDL2)
+
 add_executable(QuorinPlayerSmall main.cpp)
-target_link_libraries(QuorinPlayerSmall PRIVATE quorin_shell)
+target_link_libraries(QuorinPlayerSmall PRIVATE quorin_shell quorin_shell_options
+                                                quorin_shell_capture)

@@ -47,10 +47,8 @@ void TSound::Play() {
     if (audioOpen_) {
         Mix_ResumeMusic();
         if (stream_ != nullptr) {
-            Mix_PlayMusic(static_cast<Mix_Music*>(stream_), 1);
-            if (startOffsetMs_ > 0) {
-                Mix_SetMusicPosition(startOffsetMs_ / 1000.0);
-            }
+            // One call, so the mixer never plays the start of the file before the seek.
+            Mix_FadeInMusicPos(static_cast<Mix_Music*>(stream_), 1, 0, startOffsetMs_ / 1000.0);
         }
     }
     playing_ = true;

@@ -21,6 +21,7 @@ int32_t ScreenHeight = 0;
 bool FullScreen = false;
 uint8_t Keys[256] = {};
 int32_t FrameCount = 0;
+bool OffscreenFallback = false;
 
 namespace {
 
@@ -270,7 +271,14 @@ void ConnectDemoToPlatform(TDemo& demo) {
 bool OpenPlayerWindow(int32_t width, int32_t height, int32_t bits) {
     // A close request is handled by the loop (it frees the demo first), not by SDL.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+    if (!started && OffscreenFallback) {
+        // Overrides SDL_VIDEODRIVER too: whatever was asked for could not start.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+    }
+    if (!started) {
+        Diagnostic(std::string("video start-up failed: ") + SDL_GetError());
         ReportError("Failed to register the window class!");
         return false;
     }
@@ -374,7 +382,7 @@ void DestroyPlayerWindow(bool fullScreen) {
     state.switched = false;
 }
 
-void RunMessageLoop() {
+void RunMessageLoop(const FrameHooks& hooks) {
     if (!OpenPlayerWindow(ScreenWidth, ScreenHeight, 32)) {
         return;
     }
@@ -389,8 +397,14 @@ void RunMessageLoop() {
                 PlayerWindowProc(event);
             }
         } else {
+            if (hooks.beforeFrame && !hooks.beforeFrame()) {
+                break;
+            }
             ++FrameCount;
             RenderFrame();
+            if (hooks.afterFrame && !hooks.afterFrame()) {
+                done = true;
+            }
             SDL_GL_SwapWindow(state.window);
             if (Keys[27] == 1) {
                 done = true;

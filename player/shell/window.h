@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TDemo;
@@ -25,6 +26,18 @@ extern bool FullScreen;      // ask for a full-screen display-mode switch
 extern uint8_t Keys[256];
 // Frames rendered since the last title refresh.
 extern int32_t FrameCount;
+// When the default video driver cannot start (no display), use SDL's offscreen driver instead
+// of failing. Off for normal play; a capture needs no screen.
+extern bool OffscreenFallback;
+
+// Optional calls around every frame of RunMessageLoop (a capture uses them).
+struct FrameHooks {
+    // Before a frame is rendered; false ends the loop without rendering it.
+    std::function<bool()> beforeFrame;
+    // After RenderFrame, before the buffer swap, with the frame in the back buffer; false ends
+    // the loop after the swap.
+    std::function<bool()> afterFrame;
+};
 
 // Windows virtual-key code for an SDL key, or 0 for keys without one.
 uint8_t VirtualKeyFromSdl(SDL_Keycode key);
@@ -41,7 +54,7 @@ bool OpenPlayerWindow(int32_t width, int32_t height, int32_t bits);
 // `fullScreen` says the mode was switched.
 void DestroyPlayerWindow(bool fullScreen);
 // Opens the window, runs events and frames until a quit request or Escape, tears down.
-void RunMessageLoop();
+void RunMessageLoop(const FrameHooks& hooks = {});
 // One frame without the buffer swap: clock, position, time to the plug-ins, clear, layers.
 void RenderFrame();
 // Viewport and a 45-degree perspective for a client area; a height of 0 counts as 1.

@@ -146,7 +146,8 @@ TEST_F(PlayerRunTest, WindowSystemThatCannotStartIsReportedAndEndsWithZero) {
     dir_.Write("demo.dmo", project.Text());
     const ProcessResult result = Run({"SDL_VIDEODRIVER=no-such-driver"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.err, "Error: Failed to register the window class!\n");
+    EXPECT_EQ(result.err, "quorin: video start-up failed: no-such-driver not available\n"
+                          "Error: Failed to register the window class!\n");
 }
 
 TEST_F(PlayerRunTest, ExitInTheDataStackRendersOneFrame) {

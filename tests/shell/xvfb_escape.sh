@@ -16,7 +16,16 @@ done
 
 if [[ "${QUORIN_IN_XVFB:-}" != 1 ]]; then
     # An 800 x 600 screen, so the player's display-mode switch finds its mode.
-    QUORIN_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24" bash "${BASH_SOURCE[0]}" "$player"
+    # Another X server starting at the same moment can take the display number xvfb-run chose;
+    # the player then cannot reach its server. That says nothing about the player: try once more.
+    for attempt in 1 2; do
+        code=0
+        QUORIN_IN_XVFB=1 xvfb-run -a -s "-screen 0 800x600x24" bash "${BASH_SOURCE[0]}" "$player" ||
+            code=$?
+        [[ "$code" -ne 75 ]] && exit "$code"
+        echo "the X server was not reachable (attempt $attempt)" >&2
+    done
+    exit 1
 fi
 
 demo=$(mktemp -d)
@@ -40,7 +49,10 @@ window=""
 for _ in $(seq 1 100); do
     window=$(xdotool search --name '^Quorin V1\.0 ' 2>/dev/null | head -n 1 || true)
     [[ -n "$window" ]] && break
-    kill -0 "$pid" 2>/dev/null || fail "the player ended before its window appeared"
+    if ! kill -0 "$pid" 2>/dev/null; then
+        grep -q "quorin: video start-up failed" "$demo/err.txt" && exit 75
+        fail "the player ended before its window appeared"
+    fi
     sleep 0.1
 done
 [[ -n "$window" ]] || fail "no window titled 'Quorin V1.0 ...'"
@@ -55,12 +67,15 @@ done
 [[ "$title" =~ $pattern ]] || fail "title '$title' does not match"
 echo "title: $title"
 
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key --clearmodifiers Escape
-
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+# With no window manager the first key can arrive before the window has the focus; pressing
+# Escape again is harmless (the run ends after the first frame that sees it), so retry.
+for _ in $(seq 1 10); do
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key --clearmodifiers Escape 2>/dev/null || true
+    for _ in $(seq 1 20); do
+        kill -0 "$pid" 2>/dev/null || break 2
+        sleep 0.1
+    done
 done
 if kill -0 "$pid" 2>/dev/null; then
     fail "Escape did not end the run"

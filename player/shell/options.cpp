@@ -1,0 +1,197 @@
+#include "player/shell/options.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kMaxSeconds = 1000000.0; // keeps every time within a signed 32-bit ms count
+constexpr int32_t kMaxFps = 1000;         // one frame per millisecond at most
+
+bool ParseFps(const std::string& text, int32_t& fps) {
+    if (text.empty() || text.size() > 4) {
+        return false;
+    }
+    int32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kMaxFps) {
+        return false;
+    }
+    fps = value;
+    return true;
+}
+
+struct OptionEntry {
+    const char* name;
+    bool takesValue;
+};
+
+constexpr OptionEntry kOptions[] = {
+    {"--help", false},   {"--version", false}, {"--windowed", false}, {"--start", true},
+    {"--capture", true}, {"--fps", true},      {"--duration", true},
+};
+
+const OptionEntry* FindOption(const std::string& name) {
+    for (const OptionEntry& entry : kOptions) {
+        if (name == entry.name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+ParsedOptions Failure(const std::string& error) {
+    ParsedOptions parsed;
+    parsed.action = OptionsAction::Error;
+    parsed.error = error;
+    return parsed;
+}
+
+} // namespace
+
+bool ParseSeconds(const std::string& text, int32_t& ms) {
+    bool digit = false;
+    bool dot = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digit) {
+        return false;
+    }
+    const double seconds = std::strtod(text.c_str(), nullptr);
+    if (!(seconds <= kMaxSeconds)) {
+        return false;
+    }
+    ms = static_cast<int32_t>(std::lround(seconds * 1000.0));
+    return true;
+}
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+    ParsedOptions parsed;
+    PlayerOptions& options = parsed.options;
+    bool help = false;
+    bool version = false;
+    bool haveDir = false;
+    bool haveFps = false;
+    bool haveDuration = false;
+    bool optionsEnded = false;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg == "-") {
+            if (haveDir) {
+                return Failure("only one demo folder can be given ('" + arg + "')");
+            }
+            options.demoDir = arg;
+            haveDir = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const OptionEntry* entry = arg.rfind("--", 0) == 0 ? FindOption(name) : nullptr;
+        if (entry == nullptr) {
+            return Failure("unknown option '" + name + "'");
+        }
+        std::string value;
+        if (entry->takesValue) {
+            if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return Failure("option '" + name + "' needs a value");
+            }
+        } else if (equals != std::string::npos) {
+            return Failure("option '" + name + "' takes no value");
+        }
+
+        if (name == "--help") {
+            help = true;
+        } else if (name == "--version") {
+            version = true;
+        } else if (name == "--windowed") {
+            options.windowed = true;
+        } else if (name == "--start") {
+            if (!ParseSeconds(value, options.startMs)) {
+                return Failure("--start wants seconds, such as 12 or 1.5 (got '" + value + "')");
+            }
+        } else if (name == "--capture") {
+            if (value.empty()) {
+                return Failure("--capture wants a folder name");
+            }
+            options.captureDir = value;
+        } else if (name == "--fps") {
+            if (!ParseFps(value, options.fps)) {
+                return Failure("--fps wants a whole number from 1 to 1000 (got '" + value + "')");
+            }
+            haveFps = true;
+        } else if (name == "--duration") {
+            if (!ParseSeconds(value, options.durationMs) || options.durationMs <= 0) {
+                return Failure("--duration wants seconds above 0, such as 10 or 2.5 (got '" +
+                               value + "')");
+            }
+            haveDuration = true;
+        }
+    }
+
+    if (help) {
+        parsed.action = OptionsAction::Help;
+        return parsed;
+    }
+    if (version) {
+        parsed.action = OptionsAction::Version;
+        return parsed;
+    }
+    if (options.captureDir.empty() && (haveFps || haveDuration)) {
+        return Failure(std::string(haveFps ? "--fps" : "--duration") +
+                       " only applies to a capture (--capture OUT)");
+    }
+    if (!options.captureDir.empty() && !haveFps) {
+        return Failure("--capture needs a frame rate (--fps N)");
+    }
+    return parsed;
+}
+
+std::string HelpText(const std::string& program) {
+    return "Usage: " + program +
+           " [OPTION]... [DEMO_DIR]\n"
+           "Plays the demo in DEMO_DIR (default: the working directory): demo.dmo, music.mp3,\n"
+           "its plug-ins and data/. Full screen at 800 x 600 unless told otherwise.\n"
+           "\n"
+           "  --windowed            play in a normal 800 x 600 window\n"
+           "  --start SECONDS       start the timeline and the music at SECONDS\n"
+           "  --capture OUT         write every frame to OUT/frame_000000.png, ... (and\n"
+           "                        OUT/demo.mp4 with the music when ffmpeg is installed)\n"
+           "  --fps N               frames per second of a capture (1 to 1000); required\n"
+           "  --duration SECONDS    end a capture after SECONDS (default: at Exit or the end of\n"
+           "                        the music)\n"
+           "  --help                show this help and exit\n"
+           "  --version             show the version and exit\n";
+}
+
+std::string UsageText(const std::string& program) {
+    return "Usage: " + program +
+           " [--windowed] [--start SECONDS] [--capture OUT --fps N [--duration SECONDS]] "
+           "[DEMO_DIR]\n"
+           "Try '" +
+           program + " --help' for more information.\n";
+}
+
+std::string VersionText() {
+    return "QuorinPlayerSmall (Quorin) 1.0\n";
+}

@@ -1,0 +1,43 @@
+// The player's command line. Without arguments the player plays the demo in the working
+// directory full screen, as it always has; the options add a folder to play, a window, a start
+// time and a capture to PNG frames (and an MP4 when ffmpeg is installed).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Exit code for a command line that cannot be understood (EX_USAGE of sysexits.h).
+constexpr int kUsageExitCode = 64;
+
+struct PlayerOptions {
+    std::string demoDir;    // empty: the working directory
+    bool windowed = false;  // a normal window: no display-mode switch, no cursor hiding
+    int32_t startMs = 0;    // timeline and music start, in ms from the beginning
+    std::string captureDir; // empty: play normally; else where the frames go
+    int32_t fps = 0;        // capture frames per second (1..1000), only with a capture
+    int32_t durationMs = 0; // capture length in ms; 0: until Exit or the end of the music
+};
+
+enum class OptionsAction { Run, Help, Version, Error };
+
+struct ParsedOptions {
+    OptionsAction action = OptionsAction::Run;
+    PlayerOptions options;
+    std::string error; // for OptionsAction::Error: what was wrong, one line
+};
+
+// Reads the arguments after the program name. Options are GNU style: "--name VALUE" or
+// "--name=VALUE", "--" ends the options, and the one positional argument is the demo folder.
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+// Seconds as given on the command line ("2", "1.5", ".25") to milliseconds, rounded to the
+// nearest. False for anything else: signs, exponents, "inf", more than 1000000 seconds.
+bool ParseSeconds(const std::string& text, int32_t& ms);
+
+// The full --help text: a synopsis and one line per option.
+std::string HelpText(const std::string& program);
+// The short text shown under an error.
+std::string UsageText(const std::string& program);
+// The --version line.
+std::string VersionText();
