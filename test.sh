@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing, builds, runs the whole suite, then builds and
-# runs it once more with AddressSanitizer and UBSan.
+# runs it once more with AddressSanitizer and UBSan, and, when clang is there, runs every fuzz
+# target for a short while (QUORIN_FUZZ_SECONDS, 30 by default).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 root=$(pwd)
@@ -24,5 +25,12 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 run_suite build-asan -DQUORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+# A short run of every fuzz target; fuzz/run with a longer time is the real fuzzing.
+if command -v clang++ >/dev/null; then
+    fuzz_seconds=${QUORIN_FUZZ_SECONDS:-30}
+    echo "== fuzz targets, ${fuzz_seconds}s each (build-fuzz)"
+    bash fuzz/run "$fuzz_seconds"
+fi
 
 echo "== all suites passed"

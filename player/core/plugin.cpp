@@ -43,33 +43,41 @@ void TPlugin::LoadLibraryFile(const std::string& path) {
     loaded_ = true;
 }
 
+std::vector<std::string> ReadMethodNames(TTextFile& file) {
+    ReadTextLine(file);
+    ReadTextLine(file);
+    std::vector<std::string> names;
+    for (;;) {
+        std::string line = ReadTextLine(file);
+        if (!line.empty() && line != " ") {
+            names.push_back(std::move(line));
+        }
+        if (file.AtEnd()) {
+            break;
+        }
+    }
+    return names;
+}
+
 void TPlugin::ReadMethodList() {
     // The method list sits beside the library under the name as given plus ".inf"; a missing
     // or unreadable one is fatal, like a broken project file.
     std::unique_ptr<TTextFile> file = TTextFile::Open(PluginMethodListPath(name_));
-    ReadTextLine(*file);
-    ReadTextLine(*file);
     int next = 0;
-    for (;;) {
-        const std::string line = ReadTextLine(*file);
-        if (!line.empty() && line != " ") {
-            if (next < MethodCapacity) {
-                RDLLMethod& method = methods_[static_cast<size_t>(next)];
-                method.MethodName = line;
-                method.Address = Lookup(handle_, line);
-                if (method.Address == nullptr) {
-                    Diagnostic("plug-in '" + name_ + "' lists method '" + line +
-                               "', which its library does not export");
-                }
-            } else {
-                Diagnostic("plug-in '" + name_ + "' lists more than " +
-                           std::to_string(MethodCapacity) + " methods; '" + line + "' is ignored");
+    for (const std::string& name : ReadMethodNames(*file)) {
+        if (next < MethodCapacity) {
+            RDLLMethod& method = methods_[static_cast<size_t>(next)];
+            method.MethodName = name;
+            method.Address = Lookup(handle_, name);
+            if (method.Address == nullptr) {
+                Diagnostic("plug-in '" + name_ + "' lists method '" + name +
+                           "', which its library does not export");
             }
-            ++next;
+        } else {
+            Diagnostic("plug-in '" + name_ + "' lists more than " + std::to_string(MethodCapacity) +
+                       " methods; '" + name + "' is ignored");
         }
-        if (file->AtEnd()) {
-            break;
-        }
+        ++next;
     }
 }
 

@@ -6,6 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class TTextFile;
+
+// The method names of a method list, read from its first byte: lines 1 and 2 are dropped, every
+// later line is a name, taken whole, except an empty line and a line of exactly one space. All
+// names are returned, in order, also beyond the table's capacity. Needs no library and no GL.
+std::vector<std::string> ReadMethodNames(TTextFile& file);
 
 // One entry of a plug-in's method table.
 struct RDLLMethod {

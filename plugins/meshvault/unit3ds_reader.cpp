@@ -410,6 +410,9 @@ bool T3DModel::LoadFromMemory(const void* data, size_t size) {
         FinishLoad();
         return false;
     }
+    if (root.Length < 6) {
+        source.MarkDamaged(); // a main chunk that cannot even hold its header holds nothing
+    }
     root.ReadChunks(root);
     for (auto& object : Objects) {
         object->ComputeNormals();

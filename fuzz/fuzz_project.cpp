@@ -1,0 +1,71 @@
+// Fuzz target: the demo project file as TDemo::LoadProject reads it (version line, header with
+// its data stack, layer section, instance section), from memory.
+//
+// Plug-in loading is pointed at a folder that does not exist, so the instance section runs its
+// whole course (AddInstance, the library path mapping, the failed load) without ever opening a
+// library. The data-stack commands are kept, not run.
+//
+// A fatal reading error must not end the process here: the handler throws, and the only fatal
+// error reading from memory can give is 106, a malformed integer.
+#include "common/message.h"
+#include "player/core/demo.h"
+#include "player/core/text_file.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kInvalidNumber = 106;
+// Relative, and missing: every library path built on it fails to load.
+const char* const kNoPlugins = "quorin-fuzz-no-such-folder/";
+
+struct FatalRead {
+    int code;
+};
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SetFatalIOHandler([](int code) { throw FatalRead{code}; });
+    SetMessageSink([](const std::string&, const std::string&) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TDemo demo;
+    demo.Layers->AddLayer("Untitled");
+    try {
+        std::unique_ptr<TTextFile> file =
+            TTextFile::FromBytes(std::string(reinterpret_cast<const char*>(data), size));
+        if (ReadTextLine(*file) != "version2") {
+            file->Rewind();
+        }
+        demo.ReadHeader(*file, true);
+        demo.SetPluginPath(kNoPlugins);
+        demo.Layers->LoadFromText(*file);
+        demo.Instances->LoadFromText(*file);
+    } catch (const FatalRead& fatal) {
+        Check(fatal.code == kInvalidNumber);
+        return 0;
+    }
+    // What the rest of the player relies on.
+    Check(demo.DataStack.size() == static_cast<size_t>(demo.StackLast) + 1);
+    Check(demo.Layers->Count() >= 0);
+    for (int32_t i = 0; i <= demo.Layers->Count(); ++i) {
+        const TDemoLayer& layer = demo.Layers->Items(i);
+        Check(layer.ContentCount() >= 0 && layer.BlockCount() >= 0 &&
+              layer.BlockContentCount() >= 0);
+    }
+    for (int32_t i = 0; i <= demo.Instances->Count(); ++i) {
+        Check(!demo.Instances->Items(i).Plugin.Loaded());
+    }
+    return 0;
+}
