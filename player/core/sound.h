@@ -31,7 +31,6 @@ public:
 
 private:
     void* stream_ = nullptr; // Mix_Music*
-    int channel_ = 0;
     bool initialized_ = false;
     bool playing_ = false;
     bool audioOpen_ = false;

@@ -58,9 +58,14 @@ TEST(TSound, MusicReachesTheAudioOutput) {
     sound.OpenStream(ToneFixture());
     ASSERT_TRUE(sound.HasStream());
     sound.Play();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    const std::string raw = testing_support::ReadFile(dir / "out.raw");
-    EXPECT_GT(raw.size(), 44100u); // more than a quarter second of stereo 16-bit output
+    // The disk driver writes in real time; a busy machine can fall behind, so wait for a quarter
+    // second of stereo 16-bit output (44100 bytes) for up to five seconds.
+    std::string raw;
+    for (int i = 0; i < 50 && raw.size() <= 44100u; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        raw = testing_support::ReadFile(dir / "out.raw");
+    }
+    EXPECT_GT(raw.size(), 44100u);
     EXPECT_GT(LoudSamples(raw), raw.size() / 8) << "the output is silent";
 }
 
