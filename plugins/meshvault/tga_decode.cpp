@@ -123,12 +123,3 @@ void SwapRedBlue(uint8_t* pixels, size_t pixelCount) {
         std::swap(pixels[i * 3], pixels[i * 3 + 2]);
     }
 }
-
-void CopyPixelSwapped(uint8_t* dst, const uint8_t* src, int bytesPerPixel) {
-    dst[0] = src[2];
-    dst[1] = src[1];
-    dst[2] = src[0];
-    if (bytesPerPixel == 4) {
-        dst[3] = src[3];
-    }
-}
