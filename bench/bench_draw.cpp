@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -45,6 +46,7 @@ struct Scene {
     Library prismlawn;
     Library meshvault;
     GLuint fieldList = 0;
+    bool modelReady = false; // false without the corpus: the model table is then left out
     std::string modelPath;
     T3DModel model; // the same file, read by our reader, for the minimal loop
     float modelCentre[3] = {0, 0, 0};
@@ -209,14 +211,25 @@ bool SetUpScene(Scene& s) {
         !OpenLibrary(s.meshvault, "meshvault.so")) {
         return false;
     }
+    // Compiling the lattice list is most of the cube field's start-up: timed once, for the
+    // report.
+    const auto start = std::chrono::steady_clock::now();
     s.prismlawn.Entry("InitDLL")("0");
+    glFinish();
+    const std::chrono::duration<double, std::milli> compile =
+        std::chrono::steady_clock::now() - start;
+    benchmark::AddCustomContext("prismlawn_initdll_ms", std::to_string(compile.count()));
     s.fieldList = FindFieldList();
+    if (s.fieldList == 0) {
+        return false;
+    }
     s.meshvault.Entry("InitDLL")("0");
     s.modelPath = (bench::CorpusDir() / kLargestModel).string();
     s.meshvault.Entry("loadModel")(s.modelPath.c_str());
-    if (s.fieldList == 0 || !s.model.LoadFromFile(s.modelPath) || !ModelIndicesInRange(s.model)) {
-        return false;
+    if (!s.model.LoadFromFile(s.modelPath) || !ModelIndicesInRange(s.model)) {
+        return true;
     }
+    s.modelReady = true;
     float low[3] = {1e30f, 1e30f, 1e30f};
     float high[3] = {-1e30f, -1e30f, -1e30f};
     for (const auto& object : s.model.Objects) {
@@ -245,18 +258,25 @@ int main(int argc, char** argv) {
     Scene s;
     s.pictures = bench::OptionValue(argc, argv, "pictures");
     if (!SetUpScene(s)) {
-        std::fprintf(stderr, "bench_draw: no offscreen GL context, plug-in or corpus model\n");
+        std::fprintf(stderr, "bench_draw: no offscreen GL context or plug-in\n");
         return 1;
     }
     scene = &s;
+    benchmark::AddCustomContext("gl_renderer",
+                                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    benchmark::AddCustomContext("gl_version",
+                                reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     benchmark::RegisterBenchmark("draw-cubefield/ours/cube field, draw 16", CubeFieldThroughPlugin)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("draw-cubefield/peer/cube field, draw 16", CubeFieldMinimal)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("draw-model/ours/pyramob.3DS (31,460 faces)", ModelThroughPlugin)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("draw-model/peer/pyramob.3DS (31,460 faces)", ModelMinimal)
-        ->Unit(benchmark::kMillisecond);
+    if (s.modelReady) {
+        benchmark::RegisterBenchmark("draw-model/ours/pyramob.3DS (31,460 faces)",
+                                     ModelThroughPlugin)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("draw-model/peer/pyramob.3DS (31,460 faces)", ModelMinimal)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // The plug-ins stay loaded: their GL objects go with the context, which goes before them.

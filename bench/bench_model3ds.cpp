@@ -160,7 +160,14 @@ Seen SeenByUs(const ModelCase& c) {
     return seen;
 }
 
-// Materials the meshes use, without the default material assimp adds for faces with none.
+// The default material assimp adds for faces with none: "%%%DEFAULT" from its 3DS reader,
+// AI_DEFAULT_MATERIAL_NAME from elsewhere.
+bool IsAssimpDefault(const aiString& name) {
+    const std::string text = name.C_Str();
+    return text == "%%%DEFAULT" || text == AI_DEFAULT_MATERIAL_NAME;
+}
+
+// Materials the meshes use, without assimp's default material.
 Seen SeenByAssimp(const ModelCase& c, std::set<std::string>& declared) {
     Assimp::Importer importer;
     Seen seen;
@@ -172,7 +179,7 @@ Seen SeenByAssimp(const ModelCase& c, std::set<std::string>& declared) {
     for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
         aiString name;
         scene->mMaterials[i]->Get(AI_MATKEY_NAME, name);
-        if (std::string(name.C_Str()) != AI_DEFAULT_MATERIAL_NAME) {
+        if (!IsAssimpDefault(name)) {
             declared.insert(name.C_Str());
         }
     }
@@ -181,7 +188,7 @@ Seen SeenByAssimp(const ModelCase& c, std::set<std::string>& declared) {
         seen.faces += mesh->mNumFaces;
         aiString name;
         scene->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, name);
-        if (std::string(name.C_Str()) != AI_DEFAULT_MATERIAL_NAME) {
+        if (!IsAssimpDefault(name)) {
             seen.materials.insert(name.C_Str());
         }
     }
@@ -200,7 +207,7 @@ void WriteCrossCheck(const std::vector<ModelCase>& cases, TextureFolders& folder
                      const fs::path& out) {
     std::ofstream doc(out);
     doc << "| file | faces (ours) | faces (assimp) | materials used (ours) | materials used "
-           "(assimp) | agree |\n|---|---|---|---|---|---|\n";
+           "(assimp) | materials in the file (assimp) | agree |\n|---|---|---|---|---|---|---|\n";
     for (const ModelCase& c : cases) {
         folders.EnterFor(c.textureDir);
         const Seen ours = SeenByUs(c);
@@ -222,8 +229,8 @@ void WriteCrossCheck(const std::vector<ModelCase>& cases, TextureFolders& folder
             verdict = verdict.empty() ? "yes" : "**no**: " + verdict.substr(0, verdict.size() - 2);
         }
         doc << "| " << c.name << " | " << ours.faces << " | " << peer.faces << " | "
-            << Quoted(ours.materials) << " | " << Quoted(peer.materials) << " | " << verdict
-            << " |\n";
+            << Quoted(ours.materials) << " | " << Quoted(peer.materials) << " | " << declared.size()
+            << " | " << verdict << " |\n";
     }
 }
 
