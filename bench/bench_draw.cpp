@@ -266,16 +266,23 @@ int main(int argc, char** argv) {
                                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     benchmark::AddCustomContext("gl_version",
                                 reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    benchmark::RegisterBenchmark("draw-cubefield/ours/cube field, draw 16", CubeFieldThroughPlugin)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("draw-cubefield/peer/cube field, draw 16", CubeFieldMinimal)
-        ->Unit(benchmark::kMillisecond);
+    // --frames=N runs exactly N frames per benchmark: for instruction counts under callgrind.
+    const std::string frames = bench::OptionValue(argc, argv, "frames");
+    const auto fixed = [&frames](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond);
+        if (!frames.empty()) {
+            b->Iterations(std::stoll(frames));
+        }
+    };
+    fixed(benchmark::RegisterBenchmark("draw-cubefield/ours/cube field, draw 16",
+                                       CubeFieldThroughPlugin));
+    fixed(
+        benchmark::RegisterBenchmark("draw-cubefield/peer/cube field, draw 16", CubeFieldMinimal));
     if (s.modelReady) {
-        benchmark::RegisterBenchmark("draw-model/ours/pyramob.3DS (31,460 faces)",
-                                     ModelThroughPlugin)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("draw-model/peer/pyramob.3DS (31,460 faces)", ModelMinimal)
-            ->Unit(benchmark::kMillisecond);
+        fixed(benchmark::RegisterBenchmark("draw-model/ours/pyramob.3DS (31,460 faces)",
+                                           ModelThroughPlugin));
+        fixed(benchmark::RegisterBenchmark("draw-model/peer/pyramob.3DS (31,460 faces)",
+                                           ModelMinimal));
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

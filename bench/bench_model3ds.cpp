@@ -281,6 +281,7 @@ int main(int argc, char** argv) {
     const std::string crossCheck = bench::OptionValue(argc, argv, "crosscheck");
     if (!crossCheck.empty()) {
         WriteCrossCheck(cases, folders, fs::absolute(previous / crossCheck));
+        fs::current_path(previous);
     }
     for (const ModelCase& c : cases) {
         RegisterCase(c, folders);

@@ -17,7 +17,7 @@ TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
 def load_results(folder):
-    """{table: {case: {series: (median ns, cv)}}}, cases in the order they ran first."""
+    """{table: {case: {series: (median ns, cv)}}}."""
     tables = defaultdict(dict)
     cv = {}
     medians = {}
@@ -35,7 +35,14 @@ def load_results(folder):
                 cv[(table, series, case)] = b["real_time"]
     for (table, series, case), value in medians.items():
         tables[table][case][series] = (value, cv.get((table, series, case)))
-    return tables
+    # Repetitions run interleaved, so the files list cases in no useful order.
+    return {table: dict(sorted(cases.items(), key=lambda item: case_order(item[0])))
+            for table, cases in tables.items()}
+
+
+def case_order(case):
+    """Names in order, generated cases ("generated ...") after the corpus files."""
+    return (case.startswith("generated"), case.lower())
 
 
 def fmt_time(ns):
