@@ -118,9 +118,10 @@ TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out) {
                 q[3] = static_cast<uint8_t>(swapped >> 24);
             }
         } else {
-            for (uint64_t i = 0; i < pixelCount; ++i) {
-                CopyPixelSwapped(dst + i * 3, src + i * 3, 3);
-            }
+            // The stored bytes in one block copy, then red and blue exchanged in place: fewer
+            // instructions than a byte-wise copy of each pixel.
+            std::copy(src, src + pixelCount * 3, dst);
+            SwapRedBlue(dst, pixelCount);
         }
     }
     if (descriptor & kTopOrigin) {
