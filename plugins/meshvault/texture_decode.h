@@ -41,8 +41,15 @@ struct TPicture {
 // Turns blue, green, red into red, green, blue for `pixelCount` 3-byte pixels, in place.
 void SwapRedBlue(uint8_t* pixels, size_t pixelCount);
 // Writes one stored pixel (blue, green, red[, alpha]) of `bytesPerPixel` (3 or 4) bytes to `dst`
-// as red, green, blue[, alpha].
-void CopyPixelSwapped(uint8_t* dst, const uint8_t* src, int bytesPerPixel);
+// as red, green, blue[, alpha]. Inline: the BMP and TGA decoders call it once per pixel.
+inline void CopyPixelSwapped(uint8_t* dst, const uint8_t* src, int bytesPerPixel) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+    if (bytesPerPixel == 4) {
+        dst[3] = src[3];
+    }
+}
 
 enum class TBmpResult {
     Ok,

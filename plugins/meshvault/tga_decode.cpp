@@ -102,8 +102,26 @@ TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out) {
         }
     } else {
         const uint8_t* src = in.Take(pixelCount * bpp);
-        for (uint64_t i = 0; i < pixelCount; ++i) {
-            CopyPixelSwapped(pic.pixels.data() + i * bpp, src + i * bpp, bpp);
+        uint8_t* dst = pic.pixels.data();
+        if (bpp == 4) {
+            // Whole 4-byte words with red and blue exchanged: the compiler turns this into
+            // word loads and stores, where the byte-wise copy costs twice the instructions.
+            for (uint64_t i = 0; i < pixelCount; ++i) {
+                const uint8_t* p = src + i * 4;
+                const uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                   uint32_t{p[3]} << 24;
+                const uint32_t swapped = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+                uint8_t* q = dst + i * 4;
+                q[0] = static_cast<uint8_t>(swapped);
+                q[1] = static_cast<uint8_t>(swapped >> 8);
+                q[2] = static_cast<uint8_t>(swapped >> 16);
+                q[3] = static_cast<uint8_t>(swapped >> 24);
+            }
+        } else {
+            // The stored bytes in one block copy, then red and blue exchanged in place: fewer
+            // instructions than a byte-wise copy of each pixel.
+            std::copy(src, src + pixelCount * 3, dst);
+            SwapRedBlue(dst, pixelCount);
         }
     }
     if (descriptor & kTopOrigin) {
@@ -121,14 +139,5 @@ TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out) {
 void SwapRedBlue(uint8_t* pixels, size_t pixelCount) {
     for (size_t i = 0; i < pixelCount; ++i) {
         std::swap(pixels[i * 3], pixels[i * 3 + 2]);
-    }
-}
-
-void CopyPixelSwapped(uint8_t* dst, const uint8_t* src, int bytesPerPixel) {
-    dst[0] = src[2];
-    dst[1] = src[1];
-    dst[2] = src[0];
-    if (bytesPerPixel == 4) {
-        dst[3] = src[3];
     }
 }

@@ -1,0 +1,293 @@
+// 3DS load: our reader against assimp's ReadFile with no post-processing, on every 3DS file of
+// the corpus and on a generated model of 259,200 faces.
+//
+// Series:
+//   ours       T3DModel::LoadFromFile with the textures decoded by the decoder-only stand-in
+//              (LoadPicture, no GL): what the plug-in does at load, less the upload.
+//   ours-bare  the same with no texture hooks: the 3DS reading alone, as assimp reads it
+//              (assimp reads the texture names but decodes no picture).
+//   peer       Assimp::Importer::ReadFile(path, 0); one importer for all iterations.
+//
+// With --crosscheck=FILE the program also writes a Markdown table comparing, per file, the face
+// totals and the material names both readers see. Differences are reported, never fatal.
+#include "bench/bench_common.h"
+#include "common/message.h"
+#include "plugins/meshvault/texture_decode.h"
+#include "plugins/meshvault/unit3ds.h"
+#include "tests/model3ds/writer3ds.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ModelCase {
+    std::string name;    // shown in the tables
+    fs::path file;       // the 3DS file
+    fs::path textureDir; // where its textures lie: the working folder gets data/ pointing here
+};
+
+// Texture stand-in: decodes the picture as the plug-in's loader would and makes no GL name.
+uint32_t lastTexture = 0;
+bool DecodeOnly(const std::string& path, uint32_t& texture) {
+    TPicture picture;
+    if (!LoadPicture(path, false, picture)) {
+        return false;
+    }
+    benchmark::DoNotOptimize(picture.pixels.data());
+    texture = ++lastTexture;
+    return true;
+}
+void ReleaseNothing(uint32_t /*texture*/) {}
+
+// Our reader looks textures up as "data\NAME" from the working folder; one folder per texture
+// folder, whose data/ is a link to it.
+class TextureFolders {
+public:
+    explicit TextureFolders(const fs::path& root) : root_(root) {}
+    void EnterFor(const fs::path& textureDir) {
+        const fs::path work =
+            root_ / ("w" + std::to_string(std::hash<std::string>{}(textureDir.string())));
+        if (!fs::exists(work / "data")) {
+            fs::create_directories(work);
+            fs::create_directory_symlink(fs::absolute(textureDir), work / "data");
+        }
+        fs::current_path(work);
+    }
+
+private:
+    fs::path root_;
+};
+
+// Four objects of a 181 x 181 grid each (32,761 vertices, 64,800 faces, under the 65,535 limit
+// of a 3DS object): 259,200 faces, each object with a material of its own.
+void WriteLargeModel(const fs::path& path) {
+    using namespace writer3ds;
+    constexpr int side = 181;
+    std::vector<Chunk> editor;
+    for (int m = 0; m < 4; ++m) {
+        editor.push_back(Material("grid" + std::to_string(m),
+                                  {Color24(kDiffuse, static_cast<uint8_t>(60 * m), 128, 200)}));
+    }
+    for (int m = 0; m < 4; ++m) {
+        std::vector<Vertex> vertices;
+        std::vector<Uv> uvs;
+        std::vector<Triangle> faces;
+        std::vector<uint16_t> faceIndices;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const float fx = static_cast<float>(x) / (side - 1);
+                const float fy = static_cast<float>(y) / (side - 1);
+                vertices.push_back({fx * 10.0f + 11.0f * m, fy * 10.0f,
+                                    0.5f * static_cast<float>((x * 7 + y * 3) % 11) / 11.0f});
+                uvs.push_back({fx, fy});
+            }
+        }
+        for (int y = 0; y + 1 < side; ++y) {
+            for (int x = 0; x + 1 < side; ++x) {
+                const auto v = static_cast<uint16_t>(y * side + x);
+                faces.push_back({v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + side)});
+                faces.push_back({static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + side + 1),
+                                 static_cast<uint16_t>(v + side)});
+            }
+        }
+        for (size_t f = 0; f < faces.size(); ++f) {
+            faceIndices.push_back(static_cast<uint16_t>(f));
+        }
+        editor.push_back(MeshObject("grid" + std::to_string(m), vertices, faces,
+                                    {FaceMaterial("grid" + std::to_string(m), faceIndices)}, uvs));
+    }
+    std::ofstream(path, std::ios::binary) << File(editor).Bytes();
+}
+
+std::vector<ModelCase> CorpusModels() {
+    std::vector<ModelCase> cases;
+    const fs::path root = bench::CorpusDir() / "3ds";
+    if (!fs::is_directory(root)) {
+        return cases;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        // The one 3DS file without an extension, and the two deliberately broken ones, count
+        // too: both readers must refuse the broken ones, and that is timed like the rest.
+        const bool extensionless = entry.path().filename() == "testFormatDetection";
+        if (extension != ".3ds" && !extensionless) {
+            continue;
+        }
+        cases.push_back(
+            {fs::relative(entry.path(), root).string(), entry.path(), entry.path().parent_path()});
+    }
+    std::sort(cases.begin(), cases.end(),
+              [](const ModelCase& a, const ModelCase& b) { return a.name < b.name; });
+    return cases;
+}
+
+struct Seen {
+    bool loaded = false;
+    long faces = 0;
+    std::set<std::string> materials;
+};
+
+Seen SeenByUs(const ModelCase& c) {
+    T3DModel model;
+    Seen seen;
+    seen.loaded = model.LoadFromFile(c.file.string());
+    for (const auto& object : model.Objects) {
+        seen.faces += object->FaceCount;
+        if (!object->Material.Name.empty()) {
+            seen.materials.insert(object->Material.Name);
+        }
+    }
+    return seen;
+}
+
+// The default material assimp adds for faces with none: "%%%DEFAULT" from its 3DS reader,
+// AI_DEFAULT_MATERIAL_NAME from elsewhere.
+bool IsAssimpDefault(const aiString& name) {
+    const std::string text = name.C_Str();
+    return text == "%%%DEFAULT" || text == AI_DEFAULT_MATERIAL_NAME;
+}
+
+// Materials the meshes use, without assimp's default material.
+Seen SeenByAssimp(const ModelCase& c, std::set<std::string>& declared) {
+    Assimp::Importer importer;
+    Seen seen;
+    const aiScene* scene = importer.ReadFile(c.file.string(), 0);
+    if (scene == nullptr) {
+        return seen;
+    }
+    seen.loaded = true;
+    for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
+        aiString name;
+        scene->mMaterials[i]->Get(AI_MATKEY_NAME, name);
+        if (!IsAssimpDefault(name)) {
+            declared.insert(name.C_Str());
+        }
+    }
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+        const aiMesh* mesh = scene->mMeshes[i];
+        seen.faces += mesh->mNumFaces;
+        aiString name;
+        scene->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_NAME, name);
+        if (!IsAssimpDefault(name)) {
+            seen.materials.insert(name.C_Str());
+        }
+    }
+    return seen;
+}
+
+std::string Quoted(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + ("\"" + name + "\"");
+    }
+    return text.empty() ? "-" : text;
+}
+
+void WriteCrossCheck(const std::vector<ModelCase>& cases, TextureFolders& folders,
+                     const fs::path& out) {
+    std::ofstream doc(out);
+    doc << "| file | faces (ours) | faces (assimp) | materials used (ours) | materials used "
+           "(assimp) | materials in the file (assimp) | agree |\n|---|---|---|---|---|---|---|\n";
+    for (const ModelCase& c : cases) {
+        folders.EnterFor(c.textureDir);
+        const Seen ours = SeenByUs(c);
+        std::set<std::string> declared;
+        const Seen peer = SeenByAssimp(c, declared);
+        std::string verdict;
+        if (!ours.loaded && !peer.loaded) {
+            verdict = "both refuse the file";
+        } else {
+            if (ours.faces != peer.faces) {
+                verdict += "faces differ; ";
+            }
+            if (ours.materials != peer.materials) {
+                verdict += "material names differ; ";
+            }
+            if (ours.loaded != peer.loaded) {
+                verdict += ours.loaded ? "only ours reads it whole; " : "only assimp reads it; ";
+            }
+            verdict = verdict.empty() ? "yes" : "**no**: " + verdict.substr(0, verdict.size() - 2);
+        }
+        doc << "| " << c.name << " | " << ours.faces << " | " << peer.faces << " | "
+            << Quoted(ours.materials) << " | " << Quoted(peer.materials) << " | " << declared.size()
+            << " | " << verdict << " |\n";
+    }
+}
+
+void RegisterCase(const ModelCase& c, TextureFolders& folders) {
+    benchmark::RegisterBenchmark(("load3ds/ours/" + c.name).c_str(), [c, &folders](
+                                                                         benchmark::State& state) {
+        folders.EnterFor(c.textureDir);
+        SetTextureHooks(TTextureHooks{DecodeOnly, ReleaseNothing});
+        for (auto _ : state) {
+            T3DModel model;
+            benchmark::DoNotOptimize(model.LoadFromFile(c.file.string()));
+        }
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("load3ds/ours-bare/" + c.name).c_str(),
+                                 [c, &folders](benchmark::State& state) {
+                                     folders.EnterFor(c.textureDir);
+                                     SetTextureHooks(TTextureHooks{});
+                                     for (auto _ : state) {
+                                         T3DModel model;
+                                         benchmark::DoNotOptimize(
+                                             model.LoadFromFile(c.file.string()));
+                                     }
+                                 })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("load3ds/peer/" + c.name).c_str(), [c](benchmark::State& state) {
+        Assimp::Importer importer;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(importer.ReadFile(c.file.string(), 0));
+        }
+    })->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // Missing textures in the corpus would otherwise print a line at every iteration.
+    SetMessageSink([](const std::string&, const std::string&) {});
+
+    bench::ScratchDir scratch;
+    const fs::path previous = fs::current_path();
+    TextureFolders folders(scratch.Path());
+    std::vector<ModelCase> cases = CorpusModels();
+    const fs::path large = scratch.Path() / "generated-259200-faces.3ds";
+    WriteLargeModel(large);
+    cases.push_back({"generated 259,200 faces", large, scratch.Path()});
+
+    const std::string crossCheck = bench::OptionValue(argc, argv, "crosscheck");
+    if (!crossCheck.empty()) {
+        WriteCrossCheck(cases, folders, fs::absolute(previous / crossCheck));
+        fs::current_path(previous);
+    }
+    for (const ModelCase& c : cases) {
+        RegisterCase(c, folders);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::current_path(previous);
+    return 0;
+}

@@ -1,0 +1,57 @@
+// The floor for the start-up benchmark: the player's window and GL context made with nothing
+// else (no project, no plug-ins, no sound, no font), stamping its first frame as benchstamp
+// does, then drawing empty frames until it is ended.
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+int main(int /*argc*/, char** /*argv*/) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        std::fprintf(stderr, "minimal_window: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_Window* window = SDL_CreateWindow("minimal", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          800, 600, SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN);
+    if (window == nullptr) {
+        std::fprintf(stderr, "minimal_window: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        std::fprintf(stderr, "minimal_window: %s\n", SDL_GetError());
+        return 1;
+    }
+    bool stamped = false;
+    for (bool done = false; !done;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            done = done || event.type == SDL_QUIT;
+        }
+        if (!stamped) {
+            stamped = true;
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (const char* path = std::getenv("QUORIN_STAMP_FILE")) {
+                char temporary[4096];
+                std::snprintf(temporary, sizeof temporary, "%s.part", path);
+                if (std::FILE* file = std::fopen(temporary, "w")) {
+                    std::fprintf(file, "%lld\n",
+                                 static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                    std::fclose(file);
+                    std::rename(temporary, path);
+                }
+            }
+        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SDL_GL_SwapWindow(window);
+    }
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
