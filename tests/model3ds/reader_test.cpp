@@ -257,7 +257,7 @@ TEST(Reader3ds, MapFileNamesLoadTheBareNameFromData) {
     // Other map kinds are never loaded; a failed load leaves the material untextured.
     TextureRecorder textures;
     textures.requireFile = false;
-    const auto specular = ReadMaterial({Map(kSpecularMap, "SPEC.JPG")});
+    const auto specular = ReadMaterial({Map(kSpecularMap, "SHINE.JPG")});
     EXPECT_TRUE(textures.requested.empty());
     EXPECT_EQ(specular->TextureFile, "");
     const auto gif = ReadMaterial({Map(kTextureMap1, "REFMAP.GIF")});
