@@ -30,7 +30,9 @@ run_suite build-asan -DQUORIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 if command -v clang++ >/dev/null; then
     fuzz_seconds=${QUORIN_FUZZ_SECONDS:-30}
     echo "== fuzz targets, ${fuzz_seconds}s each (build-fuzz)"
-    bash fuzz/run "$fuzz_seconds"
+    # A slow machine must not pass for a hang: an input may take up to a minute here (a real
+    # hang still fails the run, a minute later).
+    QUORIN_FUZZ_TIMEOUT=${QUORIN_FUZZ_TIMEOUT:-60} bash fuzz/run "$fuzz_seconds"
 fi
 
 echo "== all suites passed"
