@@ -1,6 +1,8 @@
 // The floor for the start-up benchmark: the player's window and GL context made with nothing
 // else (no project, no plug-ins, no sound, no font), stamping its first frame as benchstamp
 // does, then drawing empty frames until it is ended.
+#include "bench/stamp.h"
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -34,18 +36,7 @@ int main(int /*argc*/, char** /*argv*/) {
         }
         if (!stamped) {
             stamped = true;
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            if (const char* path = std::getenv("QUORIN_STAMP_FILE")) {
-                char temporary[4096];
-                std::snprintf(temporary, sizeof temporary, "%s.part", path);
-                if (std::FILE* file = std::fopen(temporary, "w")) {
-                    std::fprintf(file, "%lld\n",
-                                 static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-                    std::fclose(file);
-                    std::rename(temporary, path);
-                }
-            }
+            WriteStamp();
         }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SDL_GL_SwapWindow(window);
