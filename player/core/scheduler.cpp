@@ -45,14 +45,19 @@ void TDemo::RunLayerAtPosition(int32_t index) {
         return;
     }
     RunningLayer running(running_, index);
-    const TDemoBlock& bounds = layer.Blocks()[block];
-    const std::string info = TicksToMilliseconds(bounds.StartPos) + "," +
-                             TicksToMilliseconds(bounds.EndPos) + "," + IntToText(CurrentTime());
+    // Most layers name no instance in their block content: the text is made only when needed.
+    std::string info;
     for (int32_t k = 0; k <= layer.BlockContentCount(); ++k) {
         const std::string& name = layer.BlockContent()[k];
-        if (!name.empty()) {
-            RunCommand("SendBlockInfo " + name + " " + info);
+        if (name.empty()) {
+            continue;
         }
+        if (info.empty()) {
+            const TDemoBlock& bounds = layer.Blocks()[block];
+            info = TicksToMilliseconds(bounds.StartPos) + "," + TicksToMilliseconds(bounds.EndPos) +
+                   "," + IntToText(CurrentTime());
+        }
+        RunCommand("SendBlockInfo " + name + " " + info);
     }
     for (int32_t c = 0; c <= layer.ContentCount(); ++c) {
         RunCommand(layer.Content()[c]);
