@@ -103,6 +103,16 @@ def yes_no(ok):
     return "yes" if ok else "**no**"
 
 
+def ratio_at_most(limit):
+    """A goal met when ours ÷ peer is at most `limit`."""
+    def goal(ours, peer, series):
+        r = ratio(ours, peer)
+        if r is None:
+            return "-", None
+        return yes_no(r <= limit), r <= limit
+    return goal
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", required=True, type=pathlib.Path)
@@ -159,11 +169,7 @@ def main():
     out.append(crosscheck)
 
     # 2. Texture decoding.
-    def not_slower(ours, peer, series):
-        r = ratio(ours, peer)
-        if r is None:
-            return "-", None
-        return yes_no(r <= 1.0), r <= 1.0
+    not_slower = ratio_at_most(1.0)
 
     out.append("## 2. Texture decoding: our decoders against stb_image\n")
     out.append(
@@ -213,11 +219,7 @@ def main():
         cost_goal, out, extra=[("own cost", lambda s: fmt_time(own_cost(s)))])
     summary.append(("The player's own cost below 1 % of the cube field's frame", met, judged))
 
-    def within_two_percent(ours, peer, series):
-        r = ratio(ours, peer)
-        if r is None:
-            return "-", None
-        return yes_no(r <= 1.02), r <= 1.02
+    within_two_percent = ratio_at_most(1.02)
 
     out.append("## 4. Drawing in an offscreen context (Mesa llvmpipe)\n")
     out.append(
