@@ -103,9 +103,15 @@ bool ReadArguments(const TArgumentForm& form, const char* text, std::string& nam
     }
     const int count = static_cast<int>(fields.size());
     if (count != form.fewestNumbers && count != form.mostNumbers) {
+        // "0 0 5" arrives as "005": a single field where several were wanted is most likely
+        // numbers written with spaces or another separator.
+        const bool oneForMany = count == 1 && form.fewestNumbers > 1;
         ReportArgument(form.method, shown.c_str(),
                        expected() + ", got " + CountDigits(count) +
-                           (count == 1 ? " field" : " fields"));
+                           (count == 1 ? " field" : " fields") +
+                           (oneForMany ? " (separate the numbers with commas: the player "
+                                         "removes spaces)"
+                                       : ""));
         return false;
     }
     numbers.assign(fields.size(), 0.0);

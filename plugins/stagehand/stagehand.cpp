@@ -94,8 +94,13 @@ void Key(const TCall& call) {
 void Fly(const TCall& call) {
     const auto path = state.paths.find(call.name);
     if (path == state.paths.end()) {
-        return call.Reject("no camera path of that name (its keys come from key " + call.name +
-                           ",...)");
+        std::string known;
+        for (const auto& [name, keys] : state.paths) {
+            known += (known.empty() ? "" : ", ") + name;
+        }
+        return call.Reject("no camera path of that name yet; give it keys first (key " + call.name +
+                           ",seconds,ex,ey,ez,tx,ty,tz)" +
+                           (known.empty() ? "" : "; paths so far: " + known));
     }
     const TCameraKey at = path->second.At(ClockSeconds());
     LoadView(LookAt(at.eye, at.target));

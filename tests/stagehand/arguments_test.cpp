@@ -133,6 +133,13 @@ TEST(ReadArgumentsTest, ReadsEachFormAndNamesEveryMistake) {
     Check(kFly, {"intro,2", false, "", {}, R"(fly "intro,2": expects name (a name), got 1 field)"});
     Check(kPush, {"", true, "", {}, ""});
     Check(kPush, {"1", false, "", {}, R"(push "1": takes no arguments, got 1 field)"});
+    Check(
+        kColor,
+        {"0.2;0.3;0.4",
+         false,
+         "",
+         {},
+         R"(color "0.2;0.3;0.4": expects r,g,b[,a] (3 or 4 numbers), got 1 field (separate the numbers with commas: the player removes spaces))"});
 }
 
 TEST(ReportOnceTest, EachDistinctLineOnce) {

@@ -69,28 +69,32 @@ void PrintTo(const StateCase& c, std::ostream* os) {
 
 class StateLeftTest : public StageTest, public ::testing::WithParamInterface<StateCase> {};
 
+// From the player's plain state and from a busy one: what the method owns may change (and in
+// the busy state something it owns does), nothing else does.
 TEST_P(StateLeftTest, ChangesWhatItOwnsAndNothingElse) {
     const StateCase& c = GetParam();
-    SetTime(5000);
-    BusyState();
-    for (const auto& [method, text] : c.before) {
-        Call(method, text);
-    }
-    const Snapshot before = TakeSnapshot();
-    const std::string err = StderrOf([&] { Call(c.method, c.text); });
-    const Snapshot after = TakeSnapshot();
-    EXPECT_EQ(err, "");
-    EXPECT_EQ(after.at("gl error")[0], 0) << "a GL error";
-    ExpectUnchangedExcept(before, after, c.owned, std::string(c.method) + " " + c.text);
-    if (!c.owned.empty()) {
-        // And it did change something it owns.
-        bool changed = false;
-        for (const auto& [name, values] : before) {
-            for (const std::string& prefix : c.owned) {
-                changed = changed || (name.rfind(prefix, 0) == 0 && after.at(name) != values);
-            }
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "busy state" : "player state");
+        SetTime(5000);
+        busy ? BusyState() : PlayerState();
+        for (const auto& [method, text] : c.before) {
+            Call(method, text);
         }
-        EXPECT_TRUE(changed) << "nothing it owns changed";
+        const Snapshot before = TakeSnapshot();
+        const std::string err = StderrOf([&] { Call(c.method, c.text); });
+        const Snapshot after = TakeSnapshot();
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(after.at("gl error")[0], 0) << "a GL error";
+        ExpectUnchangedExcept(before, after, c.owned, std::string(c.method) + " " + c.text);
+        if (busy && !c.owned.empty()) {
+            bool changed = false;
+            for (const auto& [name, values] : before) {
+                for (const std::string& prefix : c.owned) {
+                    changed = changed || (name.rfind(prefix, 0) == 0 && after.at(name) != values);
+                }
+            }
+            EXPECT_TRUE(changed) << "nothing it owns changed";
+        }
     }
 }
 
@@ -171,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"key", ",1,0,0,5,0,0,0", "the name is missing"},
         BadCase{"key", "p,1,0,0,5", "got 4 fields"},
         BadCase{"key", "p,1,2,2,2,2,2,2", "the same point"},
-        BadCase{"fly", "nowhere", "no camera path of that name"},
+        BadCase{"fly", "nowhere", "no camera path of that name yet; give it keys first"},
+        BadCase{"camera", "005000", "got 1 field (separate the numbers with commas"},
         BadCase{"fly", "", "the name is missing"}, BadCase{"push", "1", "takes no arguments"},
         BadCase{"pop", "", "nothing was pushed"}, BadCase{"translate", "1,2", "got 2 fields"},
         BadCase{"translate", "1,2,3,4", "got 4 fields"},
@@ -216,6 +221,17 @@ TEST_F(StageTest, EachDistinctMistakeIsToldOnce) {
             "push, pop, translate, rotate, spin, scale, color, clear, light, nolight, fog, "
             "nofog, reset, fade)"}))
         << err;
+}
+
+// A path name with a typing mistake: the line names the paths there are.
+TEST_F(StageTest, UnknownPathNamesThePathsThereAre) {
+    Call("key", "tour,0,0,0,5,0,0,0");
+    Call("key", "intro,0,0,0,5,0,0,0");
+    const std::vector<std::string> lines = QuorinLines(StderrOf([&] { Call("fly", "tuor"); }));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("(key tuor,seconds,ex,ey,ez,tx,ty,tz); paths so far: intro, tour"),
+              std::string::npos)
+        << lines[0];
 }
 
 // A push without its pop in a layer grows the stack every frame: at the top it stops, with one
