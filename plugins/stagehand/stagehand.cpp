@@ -19,6 +19,7 @@
 #include "quorin_plugin.h"
 #include "scene.h"
 
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -240,6 +241,7 @@ const TMethod* FindMethod(std::string_view name) {
 
 void Run(std::string_view name, const char* text) {
     const TMethod* method = FindMethod(name);
+    assert(method != nullptr && "every export names a method of kMethods");
     TCall call{method->form.method, text != nullptr ? text : "", {}, {}};
     if (!ReadArguments(method->form, call.text, call.name, call.numbers)) {
         return;

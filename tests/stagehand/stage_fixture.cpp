@@ -119,9 +119,8 @@ Snapshot TakeSnapshot() {
     floats("fog start", GL_FOG_START, 1);
     floats("fog end", GL_FOG_END, 1);
     floats("fog mode", GL_FOG_MODE, 1);
-    floats("blend function", GL_BLEND_SRC, 1);
-    s["blend function"].push_back(0);
-    glGetFloatv(GL_BLEND_DST, &s["blend function"][1]);
+    floats("blend source", GL_BLEND_SRC, 1);
+    floats("blend destination", GL_BLEND_DST, 1);
     floats("viewport", GL_VIEWPORT, 4);
     floats("depth function", GL_DEPTH_FUNC, 1);
     const std::pair<GLenum, const char*> colours[] = {
