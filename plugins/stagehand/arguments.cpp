@@ -57,18 +57,10 @@ void ReportArgument(const char* method, const char* text, const std::string& pro
 
 namespace {
 
-// Decimal text of a small count. (Not std::to_string: its digit table would be a unique global
-// symbol, and a library with one can never be unloaded, so its state would outlive dlclose.)
-std::string CountDigits(int count) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", count);
-    return text;
-}
-
 std::string CountText(const TArgumentForm& form) {
-    std::string count = CountDigits(form.fewestNumbers);
+    std::string count = std::to_string(form.fewestNumbers);
     if (form.mostNumbers != form.fewestNumbers) {
-        count += " or " + CountDigits(form.mostNumbers);
+        count += " or " + std::to_string(form.mostNumbers);
     }
     const bool one = form.mostNumbers == 1;
     return form.named ? "a name and " + count + (one ? " number" : " numbers")
@@ -107,7 +99,7 @@ bool ReadArguments(const TArgumentForm& form, const char* text, std::string& nam
         // numbers written with spaces or another separator.
         const bool oneForMany = count == 1 && form.fewestNumbers > 1;
         ReportArgument(form.method, shown.c_str(),
-                       expected() + ", got " + CountDigits(count) +
+                       expected() + ", got " + std::to_string(count) +
                            (count == 1 ? " field" : " fields") +
                            (oneForMany ? " (separate the numbers with commas: the player "
                                          "removes spaces)"
