@@ -70,7 +70,8 @@ public:
     //
     // Start: `deviceContext` becomes what every plug-in's InitDLL receives; then the full load
     // of the project file (LoadProject), the music file opened and played, the clock started at 0
-    // and the position set to 0. Does nothing when the project is loaded already.
+    // and the position set to 0. Does nothing when the project is loaded already. A file that
+    // cannot be read throws TIOError, as in LoadProject.
     void Start(const std::string& deviceContext);
     // One frame of the timeline:
     //   1. one clock sample: every reading of the time in this frame gives the same value;
@@ -79,7 +80,8 @@ public:
     //   4. Platform.ClearScreen: the picture starts;
     //   5. an Exit from an earlier frame or the data stack makes the result Quit;
     //   6. above position 20 (from 250 ms on), every layer.
-    // The frame is run in full either way; the platform ends the run after a Quit.
+    // The frame is run in full either way; the platform ends the run after a Quit. A layer's
+    // Create whose method list cannot be read throws TIOError.
     TFrameResult RunFrame();
     // Where the timeline and the music begin, in ms from their start. Before Start only.
     void SetStartTime(int32_t ms);

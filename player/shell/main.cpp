@@ -52,7 +52,7 @@ int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
     ConnectDemoToPlatform(shell);
     // Layer 0 until the project's first layer takes over the slot and its name.
     shell.Demo->Layers->AddLayer("Untitled");
-    // Only the header; a missing or unreadable project file ends the process here.
+    // Only the header; a missing or unreadable project file throws here, before any window.
     shell.Demo->ReadSettings(kProjectFileName);
     shell.Demo->SetStartTime(startMs);
     if (capture == nullptr) {
