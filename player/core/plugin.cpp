@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 namespace {
 
 QuorinEntryPoint Lookup(void* handle, const std::string& name) {
@@ -25,12 +27,13 @@ TPlugin::~TPlugin() {
     }
 }
 
-void TPlugin::LoadLibraryFile(const std::string& path) {
+void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say) {
+    const TSay& tell = say ? say : TSay(Diagnostic);
     const std::string libraryPath = PluginLibraryPath(path);
     handle_ = ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         loaded_ = false;
-        Diagnostic("cannot load plug-in '" + path + "': " + LoaderError());
+        tell("cannot load plug-in '" + path + "': " + LoaderError());
         return;
     }
     executeProc_ = Lookup(handle_, "ExecuteDLL");
@@ -39,7 +42,7 @@ void TPlugin::LoadLibraryFile(const std::string& path) {
     setTimeProc_ = Lookup(handle_, "setTimeDLL");
     blockInfoProc_ = Lookup(handle_, "getBlockInfo");
     name_ = path;
-    ReadMethodList();
+    ReadMethodList(tell);
     loaded_ = true;
 }
 
@@ -59,25 +62,43 @@ std::vector<std::string> ReadMethodNames(TTextFile& file) {
     return names;
 }
 
-void TPlugin::ReadMethodList() {
+void TPlugin::ReadMethodList(const TSay& say) {
     // The method list sits beside the library under the name as given plus ".inf"; a missing
     // or unreadable one is fatal, like a broken project file.
-    std::unique_ptr<TTextFile> file = TTextFile::Open(PluginMethodListPath(name_));
+    std::unique_ptr<TTextFile> file;
+    try {
+        file = TTextFile::Open(PluginMethodListPath(name_));
+    } catch (const TIOError& error) {
+        throw error.Within("the method list of plug-in '" + name_ + "': ");
+    }
+    const std::vector<std::string> names = ReadMethodNames(*file);
     int next = 0;
-    for (const std::string& name : ReadMethodNames(*file)) {
+    for (const std::string& name : names) {
         if (next < MethodCapacity) {
             RDLLMethod& method = methods_[static_cast<size_t>(next)];
             method.MethodName = name;
             method.Address = Lookup(handle_, name);
             if (method.Address == nullptr) {
-                Diagnostic("plug-in '" + name_ + "' lists method '" + name +
-                           "', which its library does not export");
+                say("plug-in '" + name_ + "' lists method '" + name +
+                    "', which its library does not export");
             }
         } else {
-            Diagnostic("plug-in '" + name_ + "' lists more than " + std::to_string(MethodCapacity) +
-                       " methods; '" + name + "' is ignored");
+            say("plug-in '" + name_ + "' lists more than " + std::to_string(MethodCapacity) +
+                " methods; '" + name + "' is ignored");
         }
         ++next;
+    }
+    // The first two lines are ignored by the rule of the format; a method's name there is
+    // almost surely meant as a method.
+    file->Rewind();
+    for (int line = 1; line <= 2; ++line) {
+        const std::string text = ReadTextLine(*file);
+        if (!text.empty() && Lookup(handle_, text) != nullptr &&
+            std::find(names.begin(), names.end(), text) == names.end()) {
+            say("plug-in '" + name_ + "': its method list " + file->Name() + " names '" + text +
+                "' on line " + std::to_string(line) +
+                ", but the first two lines are ignored: method names start on line 3");
+        }
     }
 }
 

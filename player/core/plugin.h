@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ class TTextFile;
 // later line is a name, taken whole, except an empty line and a line of exactly one space. All
 // names are returned, in order, also beyond the table's capacity. Needs no library and no GL.
 std::vector<std::string> ReadMethodNames(TTextFile& file);
+
+// Where a load tells its problems: one line each, without the "quorin: " prefix.
+using TSay = std::function<void(const std::string& line)>;
 
 // One entry of a plug-in's method table.
 struct RDLLMethod {
@@ -35,9 +39,11 @@ public:
 
     // Loads the library at `path` (a plug-in path as the project gives it: PluginLibraryPath
     // maps it), resolves the fixed entries and reads the method list `path` + ".inf". A library
-    // that fails to load leaves the plug-in unloaded (one diagnostic line); a method list that
-    // cannot be read beside a loaded library throws TIOError (a fatal error).
-    void LoadLibraryFile(const std::string& path);
+    // that fails to load leaves the plug-in unloaded (one line to `say`); so do listed methods
+    // the library lacks and method names on the list's two ignored lines. A method list that
+    // cannot be read beside a loaded library throws TIOError (a fatal error) naming the file.
+    // `say` empty: Diagnostic.
+    void LoadLibraryFile(const std::string& path, const TSay& say = nullptr);
 
     const std::string& Name() const { return name_; }
     bool Loaded() const { return loaded_; }
@@ -70,7 +76,7 @@ private:
             entry(text);
         }
     }
-    void ReadMethodList();
+    void ReadMethodList(const TSay& say);
 
     std::string name_;
     void* handle_ = nullptr;

@@ -16,43 +16,81 @@
 #include <string>
 
 // A file the demo cannot do without could not be read. what() is the text the player shows:
-// "I/O error N".
+// "I/O error N". Detail() says where and why, for the one diagnostic line before it
+// ("demo.dmo:12: expected a whole number ..., found \"...\""); it may be empty.
 class TIOError : public std::runtime_error {
 public:
-    explicit TIOError(int code)
-        : std::runtime_error("I/O error " + std::to_string(code)), code_(code) {}
+    explicit TIOError(int code, std::string detail = "")
+        : std::runtime_error("I/O error " + std::to_string(code)), code_(code),
+          detail_(std::move(detail)) {}
     int Code() const { return code_; }
+    const std::string& Detail() const { return detail_; }
+    // The same error with `context` put in front of its detail.
+    TIOError Within(const std::string& context) const { return TIOError(code_, context + detail_); }
 
 private:
     int code_;
+    std::string detail_;
 };
 
-// An open text file, held in memory from its first byte to its end (or to the first 0x1A).
+// An open text file, held in memory from its first byte to its end (or to the first 0x1A). It
+// knows its name and line numbers (from 1), so that readers can say where a value stands.
 class TTextFile {
 public:
-    // Opens `path` (mapped through HostPath); any failure throws TIOError.
+    // Opens `path` (mapped through HostPath); any failure throws TIOError, whose detail names
+    // the file. Name() is `path` as given.
     static std::unique_ptr<TTextFile> Open(const std::string& path);
     // A file made from bytes in memory, for tests and fuzzing.
-    static std::unique_ptr<TTextFile> FromBytes(std::string bytes);
+    static std::unique_ptr<TTextFile> FromBytes(std::string bytes, std::string name = "");
 
+    const std::string& Name() const { return name_; }
     bool AtEnd() const { return pos_ >= data_.size(); }
     // Goes back to the first byte, as reopening the file would.
-    void Rewind() { pos_ = 0; }
+    void Rewind() {
+        pos_ = 0;
+        line_ = 1;
+        lineStart_ = 0;
+    }
 
     // Byte access for the two readers below.
     int Peek() const { return AtEnd() ? -1 : static_cast<unsigned char>(data_[pos_]); }
-    int Get() { return AtEnd() ? -1 : static_cast<unsigned char>(data_[pos_++]); }
+    int Get() {
+        if (AtEnd()) {
+            return -1;
+        }
+        const int c = static_cast<unsigned char>(data_[pos_++]);
+        if (c == '\n') {
+            ++line_;
+            lineStart_ = pos_;
+        }
+        return c;
+    }
+
+    // The line of the next byte.
+    int32_t Line() const { return line_; }
+    // The line on which the last value read began; the readers below mark it.
+    int32_t ValueLine() const { return valueLine_; }
+    void MarkValue() { valueLine_ = line_; }
+    // The whole line the next byte stands on, without its line end.
+    std::string CurrentLineText() const;
+    // "NAME:LINE" for the line of the last value read ("line LINE" for a file without a name).
+    std::string Place() const;
 
 private:
-    explicit TTextFile(std::string data);
+    TTextFile(std::string data, std::string name);
     std::string data_;
+    std::string name_;
     size_t pos_ = 0;
+    int32_t line_ = 1;
+    size_t lineStart_ = 0;
+    int32_t valueLine_ = 1;
 };
 
 // Skips every byte <= 0x20, takes the following run of bytes > 0x20 as a signed 32-bit integer
 // (decimal, or hexadecimal after "$", "x" or "0x"), then skips the rest of that line.
-// 0 at the end of the file; a run that is no valid integer throws TIOError 106.
-int32_t ReadInteger(TTextFile& file);
+// 0 at the end of the file; a run that is no valid integer throws TIOError 106, whose detail
+// gives the place, `what` the number is ("the last layer index") and the line found there.
+int32_t ReadInteger(TTextFile& file, const std::string& what = "");
 
 // The next line, whole, without its line end and with lone CRs dropped; empty at the end.
 std::string ReadTextLine(TTextFile& file);

@@ -33,7 +33,7 @@ struct OptionEntry {
 
 constexpr OptionEntry kOptions[] = {
     {"--help", false},   {"--version", false}, {"--windowed", false}, {"--start", true},
-    {"--capture", true}, {"--fps", true},      {"--duration", true},
+    {"--capture", true}, {"--fps", true},      {"--duration", true},  {"--check", false},
 };
 
 const OptionEntry* FindOption(const std::string& name) {
@@ -124,6 +124,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             help = true;
         } else if (name == "--version") {
             version = true;
+        } else if (name == "--check") {
+            options.check = true;
         } else if (name == "--windowed") {
             options.windowed = true;
         } else if (name == "--start") {
@@ -157,6 +159,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         parsed.action = OptionsAction::Version;
         return parsed;
     }
+    if (options.check && !options.captureDir.empty()) {
+        return Failure("--check reads a demo without playing it; it cannot capture one");
+    }
     if (options.captureDir.empty() && (haveFps || haveDuration)) {
         return Failure(std::string(haveFps ? "--fps" : "--duration") +
                        " only applies to a capture (--capture OUT)");
@@ -180,6 +185,9 @@ std::string HelpText(const std::string& program) {
            "  --fps N               frames per second of a capture (1 to 1000); required\n"
            "  --duration SECONDS    end a capture after SECONDS (default: at Exit or the end of\n"
            "                        the music)\n"
+           "  --check               read the whole demo without playing it: every warning with\n"
+           "                        its file and line, then a summary; exit 0 when clean, 1\n"
+           "                        with warnings, the I/O error number when it cannot be read\n"
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n";
 }
@@ -187,7 +195,7 @@ std::string HelpText(const std::string& program) {
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
            " [--windowed] [--start SECONDS] [--capture OUT --fps N [--duration SECONDS]] "
-           "[DEMO_DIR]\n"
+           "[--check] [DEMO_DIR]\n"
            "Try '" +
            program + " --help' for more information.\n";
 }

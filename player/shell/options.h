@@ -17,6 +17,7 @@ struct PlayerOptions {
     std::string captureDir; // empty: play normally; else where the frames go
     int32_t fps = 0;        // capture frames per second (1..1000), only with a capture
     int32_t durationMs = 0; // capture length in ms; 0: until Exit or the end of the music
+    bool check = false;     // read the demo and tell what is wrong, instead of playing it
 };
 
 enum class OptionsAction { Run, Help, Version, Error };

@@ -40,6 +40,14 @@ TEST(ParseOptionsTest, EveryOptionInBothSpellings) {
     }
 }
 
+TEST(ParseOptionsTest, CheckReadsTheDemoFolderGiven) {
+    const ParsedOptions parsed = Parse({"--check", "demos/one"});
+    ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
+    EXPECT_TRUE(parsed.options.check);
+    EXPECT_EQ(parsed.options.demoDir, "demos/one");
+    EXPECT_FALSE(Parse({"demos/one"}).options.check);
+}
+
 TEST(ParseOptionsTest, DoubleDashMakesTheNextWordTheFolder) {
     const ParsedOptions parsed = Parse({"--", "--windowed"});
     ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
@@ -103,6 +111,8 @@ TEST(ParseOptionsTest, MalformedCommandLinesAreErrorsThatSayWhat) {
         {{"--fps", "25"}, "--capture"},
         {{"--duration", "3"}, "--capture"},
         {{"one", "two"}, "two"},
+        {{"--check", "--capture", "out", "--fps", "25"}, "--check"},
+        {{"--check=yes"}, "--check"},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = Parse(c.args);
@@ -114,8 +124,8 @@ TEST(ParseOptionsTest, MalformedCommandLinesAreErrorsThatSayWhat) {
 
 TEST(ParseOptionsTest, HelpHasOneLineForEveryOption) {
     const std::string help = HelpText("QuorinPlayerSmall");
-    for (const char* option :
-         {"--windowed", "--start", "--capture", "--fps", "--duration", "--help", "--version"}) {
+    for (const char* option : {"--windowed", "--start", "--capture", "--fps", "--duration",
+                               "--check", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
     }
     EXPECT_NE(help.find("DEMO_DIR"), std::string::npos);
