@@ -127,14 +127,36 @@ public:
     void RunLayerByName(const std::string& name);
     void RunLayerContent(int32_t index);
 
+    // How deep Call and DoStack may nest: a layer running another layer is one level. Deeper
+    // calls are dropped (one diagnostic line), so that no project can exhaust the stack: a level
+    // takes under 1 KB of it (about 2 KB with AddressSanitizer). Real demos nest a few levels.
+    static constexpr int32_t MaxLayerDepth = 256;
+
 private:
     uint32_t Ticks() const;
-    // True when layer `index` is already running in the current chain of Call / DoStack; the
-    // first time for a layer, says so on stderr.
-    bool AlreadyRunning(int32_t index);
+    // True when layer `index` cannot run now: it is already running in the current chain of
+    // Call / DoStack, or the chain is MaxLayerDepth deep. The first time for each, says so on
+    // stderr. Constant time.
+    bool CannotRun(int32_t index);
 
-    // Layers running in the current chain of Call / DoStack, and those already reported as
-    // dropped by the recursion guard.
-    std::vector<int32_t> running_;
+    // Marks a layer as running for the lifetime of the object.
+    class TRunningLayer {
+    public:
+        TRunningLayer(TDemo& demo, int32_t index);
+        ~TRunningLayer();
+        TRunningLayer(const TRunningLayer&) = delete;
+        TRunningLayer& operator=(const TRunningLayer&) = delete;
+
+    private:
+        TDemo& demo_;
+        int32_t index_;
+    };
+
+    // Per layer, whether it is running in the current chain of Call / DoStack; the chain's
+    // depth; the layers already reported as running themselves again; whether the depth limit
+    // was reported.
+    std::vector<uint8_t> running_;
+    int32_t depth_ = 0;
     std::set<int32_t> reportedCycles_;
+    bool reportedDepth_ = false;
 };
