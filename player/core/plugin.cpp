@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "common/paths.h"
+#include "player/core/file_check.h"
 #include "player/core/text_file.h"
 
 #include <dlfcn.h>
@@ -30,6 +31,19 @@ TPlugin::~TPlugin() {
 void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say) {
     const TSay& tell = say ? say : TSay(Diagnostic);
     const std::string libraryPath = PluginLibraryPath(path);
+    if (const std::string problem = UnfitFileProblem(libraryPath, kMaxPluginLibraryBytes);
+        !problem.empty()) {
+        loaded_ = false;
+        tell("cannot load plug-in '" + path + "': " + libraryPath + " is " + problem);
+        return;
+    }
+    // Demos may share plug-ins kept elsewhere: allowed, and said. A bare name that the system
+    // loader searches for is its own affair.
+    std::string resolved;
+    if (libraryPath.find('/') != std::string::npos &&
+        PathLeavesWorkingFolder(libraryPath, &resolved)) {
+        tell("plug-in '" + path + "' is loaded from outside the demo folder: " + resolved);
+    }
     handle_ = ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         loaded_ = false;
@@ -67,7 +81,7 @@ void TPlugin::ReadMethodList(const TSay& say) {
     // or unreadable one is fatal, like a broken project file.
     std::unique_ptr<TTextFile> file;
     try {
-        file = TTextFile::Open(PluginMethodListPath(name_));
+        file = TTextFile::Open(PluginMethodListPath(name_), TTextFile::kMaxMethodListBytes);
     } catch (const TIOError& error) {
         throw error.Within("the method list of plug-in '" + name_ + "': ");
     }

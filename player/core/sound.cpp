@@ -2,8 +2,9 @@
 
 #include "common/message.h"
 #include "common/paths.h"
+#include "player/core/file_check.h"
 
-#include <cstdio>
+#include <unistd.h>
 
 void TSound::Init() {
     // Set before the output is asked, so Play() works even when set-up fails.
@@ -13,19 +14,22 @@ void TSound::Init() {
 
 void TSound::OpenStream(const std::string& fileName) {
     const std::string path = HostPath(fileName);
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (probe == nullptr) {
+    // Looked at without opening it: a FIFO in its place would block an open.
+    if (::access(path.c_str(), F_OK) != 0) {
         Diagnostic("no music: cannot open '" + fileName + "'; the demo plays silently");
         return;
     }
-    std::fclose(probe);
+    if (const std::string problem = UnfitFileProblem(path, kMaxMusicBytes); !problem.empty()) {
+        Diagnostic("no music: '" + fileName + "' is " + problem + "; the demo plays silently");
+        return;
+    }
     if (!deviceOpen_) {
         return;
     }
     std::string error;
     hasStream_ = platform_.Music->LoadStream(path, error);
     if (!hasStream_) {
-        Diagnostic("cannot play music '" + fileName + "': " + error);
+        Diagnostic("cannot play music '" + fileName + "': " + error + "; the demo plays silently");
     }
 }
 

@@ -1,10 +1,9 @@
 #include "player/core/text_file.h"
 
+#include "common/file_read.h"
 #include "common/paths.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -114,28 +113,23 @@ TTextFile::TTextFile(std::string data, std::string name)
     }
 }
 
-std::unique_ptr<TTextFile> TTextFile::Open(const std::string& path) {
+std::unique_ptr<TTextFile> TTextFile::Open(const std::string& path, uint64_t maxBytes) {
     const std::string hostPath = HostPath(path);
-    FILE* f = std::fopen(hostPath.c_str(), "rb");
-    if (f == nullptr) {
-        const int err = errno;
-        throw TIOError(IOErrorFromErrno(err, hostPath),
-                       "cannot open " + path + ": " + std::strerror(err));
-    }
     std::string data;
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        data.append(buffer, n);
+    const TFileRead read = ReadWholeFile(hostPath, maxBytes, data);
+    const std::string detail = "cannot read " + path + ": " + FileReadProblem(read, maxBytes);
+    switch (read.status) {
+    case TFileStatus::Ok:
+        return std::unique_ptr<TTextFile>(new TTextFile(std::move(data), path));
+    case TFileStatus::NotFound:
+    case TFileStatus::Unreadable:
+        throw TIOError(IOErrorFromErrno(read.error, hostPath), detail);
+    case TFileStatus::NotAFile:
+        throw TIOError(kAccessDenied, detail);
+    case TFileStatus::TooLarge:
+        break;
     }
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
-        throw TIOError(err == EISDIR ? kAccessDenied : kReadError,
-                       "cannot read " + path + ": " + std::strerror(err));
-    }
-    return std::unique_ptr<TTextFile>(new TTextFile(std::move(data), path));
+    throw TIOError(kReadError, detail);
 }
 
 std::unique_ptr<TTextFile> TTextFile::FromBytes(std::string bytes, std::string name) {

@@ -8,6 +8,11 @@
 // TIOError with the I/O error number (2 file not found, 3 path not found, 5 access denied,
 // 100 read error, 106 invalid number). The player's top level shows "I/O error N" in a box
 // captioned "Error" and ends the process with N as its exit code (common/message.h).
+//
+// Only regular files are read, and only up to a size cap, so that a hostile demo folder cannot
+// hang the player or fill its memory: anything else (a folder, a FIFO, a device such as
+// /dev/zero, through a link or not) is error 5, as a folder always was; a file above the cap is
+// error 100. Both are told with the file's name in the error's detail.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +42,16 @@ private:
 // knows its name and line numbers (from 1), so that readers can say where a value stands.
 class TTextFile {
 public:
-    // Opens `path` (mapped through HostPath); any failure throws TIOError, whose detail names
-    // the file. Name() is `path` as given.
-    static std::unique_ptr<TTextFile> Open(const std::string& path);
+    // Bytes a project file may have: a thousand times what a real one has.
+    static constexpr uint64_t kMaxProjectBytes = 64ull << 20;
+    // Bytes a method list may have: it names at most 21 methods.
+    static constexpr uint64_t kMaxMethodListBytes = 1ull << 20;
+
+    // Opens `path` (mapped through HostPath) and reads it whole, if it is a regular file of at
+    // most `maxBytes`; any failure throws TIOError, whose detail names the file. Name() is
+    // `path` as given.
+    static std::unique_ptr<TTextFile> Open(const std::string& path,
+                                           uint64_t maxBytes = kMaxProjectBytes);
     // A file made from bytes in memory, for tests and fuzzing.
     static std::unique_ptr<TTextFile> FromBytes(std::string bytes, std::string name = "");
 

@@ -5,10 +5,11 @@
 //
 // Exit codes: 0 for every ordinary ending, set-up failures included (they are reported in
 // "Error" boxes); a project file or method list that cannot be read ends the process at once
-// with its I/O error number (2 when demo.dmo is missing, before any window opens; 106 for a
-// malformed number). --check ends with 0 for a clean demo and 1 with warnings. 64 for a command
-// line that cannot be understood, 66 for a demo folder that cannot be entered, 73 for a capture
-// folder that cannot be made; a capture ends with FrameCapture::Finish's code.
+// with its I/O error number (2 when demo.dmo is missing, before any window opens; 5 when it is no
+// regular file; 100 when it is too large; 106 for a malformed number). --check ends with 0 for a
+// clean demo and 1 with warnings. 64 for a command line that cannot be understood, 66 for a demo
+// folder that cannot be entered, 73 for a capture folder that cannot be made; a capture ends
+// with FrameCapture::Finish's code.
 //
 // This is the top of the error policy (common/message.h): the fatal errors of the whole run
 // end up here, and only here is the process ended.

@@ -303,7 +303,7 @@ TEST_F(LoadTimeWarnings, MissingMethodListNamesTheFileAndTheInstance) {
     } catch (const TIOError& error) {
         EXPECT_EQ(error.Code(), 2);
         EXPECT_EQ(error.Detail(), "demo.dmo:29: the method list of plug-in 'plugins\\recorder': "
-                                  "cannot open plugins/recorder.inf: No such file or directory");
+                                  "cannot read plugins/recorder.inf: not found");
     }
 }
 

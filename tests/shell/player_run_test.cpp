@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -128,8 +130,7 @@ TEST_F(PlayerRunTest, MissingProjectFileEndsWithErrorTwoBeforeAnyWindow) {
     EXPECT_EQ(result.exitCode, 2) << result.err;
     // What is missing, then the I/O error; a window set-up would have said more (the
     // offscreen driver has no 800 x 600 mode to switch to).
-    EXPECT_EQ(result.err,
-              "quorin: cannot open demo.dmo: No such file or directory\nError: I/O error 2\n");
+    EXPECT_EQ(result.err, "quorin: cannot read demo.dmo: not found\nError: I/O error 2\n");
 }
 
 TEST_F(PlayerRunTest, MalformedNumberEndsWithError106) {
@@ -171,8 +172,8 @@ TEST_F(PlayerRunTest, MethodListMissingWhenALayerCreatesAnInstanceEndsWithError2
     const ProcessResult result = Run();
     EXPECT_EQ(result.exitCode, 2) << result.err;
     // A Create in a layer has no line of its own to name; the missing file is named.
-    const std::string box = "quorin: the method list of plug-in 'plugins\\listless': cannot open "
-                            "plugins/listless.inf: No such file or directory\n"
+    const std::string box = "quorin: the method list of plug-in 'plugins\\listless': cannot read "
+                            "plugins/listless.inf: not found\n"
                             "Error: I/O error 2\n";
     EXPECT_EQ(result.err.rfind(box), result.err.size() - box.size()) << result.err;
     // Nothing after the failed read: no further command, no further frame.
@@ -307,6 +308,81 @@ TEST_F(PlayerRunTest, EveryFrameSendsTheTimeBeforeLayersAndNoLayerRunsBefore250m
         }
     }
     EXPECT_GE(frames.back().time, 2000);
+}
+
+// A hostile demo folder: demo.dmo that is no regular file is refused before anything is read
+// from it (a FIFO would block an open, /dev/zero never ends), with error 5 as a folder always
+// had.
+TEST_F(PlayerRunTest, ProjectFileThatIsNoFileEndsWithErrorFive) {
+    struct Case {
+        const char* kind;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [this] { ASSERT_EQ(::mkfifo((dir_ / "demo.dmo").c_str(), 0600), 0); }},
+        {"a device", [this] { fs::create_symlink("/dev/zero", dir_ / "demo.dmo"); }},
+        {"a folder", [this] { fs::create_directory(dir_ / "demo.dmo"); }},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        const ProcessResult result = Run();
+        EXPECT_EQ(result.exitCode, 5) << c.kind;
+        EXPECT_EQ(result.err, "quorin: cannot read demo.dmo: not a file (" + std::string(c.kind) +
+                                  ")\nError: I/O error 5\n");
+        fs::remove(dir_ / "demo.dmo");
+    }
+}
+
+// A soundtrack that cannot be played is told once; the timeline runs without it to its Exit.
+TEST_F(PlayerRunTest, MusicThatCannotPlayIsToldOnceAndTheDemoPlaysSilently) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string said; // the start of the one line
+    };
+    const Case cases[] = {
+        {"a folder", [this] { fs::create_directory(dir_ / "music.mp3"); },
+         "quorin: no music: 'music.mp3' is not a file (a folder); the demo plays silently\n"},
+        {"an empty file", [this] { dir_.Write("music.mp3", ""); },
+         "quorin: cannot play music 'music.mp3': "},
+        {"text", [this] { dir_.Write("music.mp3", "la la la\n"); },
+         "quorin: cannot play music 'music.mp3': "},
+        {"a PNG picture",
+         [this] { dir_.Write("music.mp3", std::string("\x89PNG\r\n\x1a\n", 8) + "IHDR"); },
+         "quorin: cannot play music 'music.mp3': "},
+    };
+    Project project;
+    project.layers = {{"draws", {"rec draw x"}, {{0, 100000}}, {}},
+                      {"stop", {"Exit"}, {{160, 100000}}, {}}};
+    WriteRecorderProject(project);
+    if (IsSkipped()) {
+        return;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        fs::remove(dir_ / "recorder.log");
+        const ProcessResult result = Run();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        // Nothing but that line (and the window's full-screen switch that the offscreen driver
+        // refuses).
+        const std::string fullScreen = "Error: Unable to switch to fullscreen!\n";
+        std::string err = result.err;
+        if (err.rfind(fullScreen, 0) == 0) {
+            err.erase(0, fullScreen.size());
+        }
+        EXPECT_EQ(err.rfind(c.said, 0), 0u) << result.err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << result.err;
+        EXPECT_NE(err.find("the demo plays silently\n"), std::string::npos) << result.err;
+        // The timeline went on to the Exit at 1 s.
+        const std::vector<std::string> log = Log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_GE(TimeOf(*std::find_if(
+                      log.rbegin(), log.rend(),
+                      [](const std::string& line) { return StartsWith(line, "setTimeDLL("); })),
+                  1000);
+        fs::remove_all(dir_ / "music.mp3");
+    }
 }
 
 // --check reads the whole demo, starts its plug-ins in an offscreen context and runs the
