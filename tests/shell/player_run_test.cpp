@@ -121,6 +121,13 @@ protected:
     static int TimeOf(const std::string& line) {
         return std::stoi(line.substr(std::string("setTimeDLL(").size()));
     }
+    // The time the last frame of the run sent, or -1 when none ran.
+    static int LastFrameTime(const std::vector<std::string>& log) {
+        const auto last = std::find_if(log.rbegin(), log.rend(), [](const std::string& line) {
+            return StartsWith(line, "setTimeDLL(");
+        });
+        return last == log.rend() ? -1 : TimeOf(*last);
+    }
 
     TempDir dir_;
 };
@@ -203,12 +210,7 @@ TEST_F(PlayerRunTest, AHugeTitleIsReportedOnceAndTheRunGoesOn) {
     EXPECT_NE(at, std::string::npos) << result.err;
     EXPECT_EQ(result.err.find(said, at + 1), std::string::npos) << "said twice";
     // Frames ran up to the Exit at 1 s.
-    const std::vector<std::string> log = Log();
-    ASSERT_FALSE(log.empty());
-    EXPECT_GE(TimeOf(*std::find_if(
-                  log.rbegin(), log.rend(),
-                  [](const std::string& line) { return StartsWith(line, "setTimeDLL("); })),
-              1000);
+    EXPECT_GE(LastFrameTime(Log()), 1000);
 }
 
 TEST_F(PlayerRunTest, WindowSystemThatCannotStartIsReportedAndEndsWithZero) {
@@ -375,12 +377,7 @@ TEST_F(PlayerRunTest, MusicThatCannotPlayIsToldOnceAndTheDemoPlaysSilently) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << result.err;
         EXPECT_NE(err.find("the demo plays silently\n"), std::string::npos) << result.err;
         // The timeline went on to the Exit at 1 s.
-        const std::vector<std::string> log = Log();
-        ASSERT_FALSE(log.empty());
-        EXPECT_GE(TimeOf(*std::find_if(
-                      log.rbegin(), log.rend(),
-                      [](const std::string& line) { return StartsWith(line, "setTimeDLL("); })),
-                  1000);
+        EXPECT_GE(LastFrameTime(Log()), 1000);
         fs::remove_all(dir_ / "music.mp3");
     }
 }
