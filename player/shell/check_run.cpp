@@ -1,5 +1,6 @@
 #include "player/shell/check_run.h"
 
+#include "common/leak_reports.h"
 #include "common/message.h"
 #include "player/core/check.h"
 #include "player/core/demo.h"
@@ -36,6 +37,7 @@ public:
         if (context_ == nullptr || SDL_GL_MakeCurrent(window_, context_) != 0) {
             return;
         }
+        KeepLoadedLibrariesForLeakReports();
         ResizeViewport(kWidth, kHeight);
         SetupGLState();
         ready_ = true;
