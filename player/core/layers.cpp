@@ -64,22 +64,21 @@ void TDemoLayerCollection::LoadFromText(TTextFile& file) {
             AddLayer(name);
         }
         TDemoLayer& layer = *items_[Count()];
-        const std::string of =
+        const std::string whose =
             " of layer '" + name + "', whose record begins on line " + std::to_string(nameLine);
-        const int32_t contentLast = ReadInteger(file, "the last index of the content lines" + of);
-        const int32_t blockLast = ReadInteger(file, "the last index of the blocks" + of);
+        const int32_t contentLast = ReadInteger(file, "the last index of the content lines", whose);
+        const int32_t blockLast = ReadInteger(file, "the last index of the blocks", whose);
         const int32_t blockContentLast =
-            ReadInteger(file, "the last index of the block-content names" + of);
+            ReadInteger(file, "the last index of the block-content names", whose);
         for (int64_t c = 0; c <= contentLast && MoreEntries(file, c); ++c) {
             std::string line = ReadTextLine(file);
             layer.AddContent(std::move(line), file.ValueLine());
         }
         for (int64_t b = 0; b <= blockLast && MoreEntries(file, b); ++b) {
             TDemoBlock block;
-            const std::string which = "block " + std::to_string(b);
-            block.StartPos = ReadInteger(file, "the start of " + which + of);
+            block.StartPos = ReadInteger(file, "the start of a block", whose);
             const int32_t startLine = file.ValueLine();
-            block.EndPos = ReadInteger(file, "the end of " + which + of);
+            block.EndPos = ReadInteger(file, "the end of a block", whose);
             layer.AddBlock(block, startLine);
         }
         for (int64_t k = 0; k <= blockContentLast && MoreEntries(file, k); ++k) {

@@ -152,7 +152,7 @@ std::string TTextFile::Place() const {
     return (name_.empty() ? "line " : name_ + ":") + std::to_string(valueLine_);
 }
 
-int32_t ReadInteger(TTextFile& file, const std::string& what) {
+int32_t ReadInteger(TTextFile& file, const char* what, std::string_view whose) {
     while (file.Peek() != -1 && file.Peek() <= 0x20) {
         file.Get();
     }
@@ -166,9 +166,10 @@ int32_t ReadInteger(TTextFile& file, const std::string& what) {
     }
     int32_t value = 0;
     if (!ParseInteger(run, value)) {
-        throw TIOError(kInvalidNumber, file.Place() + ": expected a whole number" +
-                                           (what.empty() ? "" : " (" + what + ")") + ", found " +
-                                           QuotedExcerpt(file.CurrentLineText()));
+        const std::string described =
+            what == nullptr ? "" : " (" + std::string(what) + std::string(whose) + ")";
+        throw TIOError(kInvalidNumber, file.Place() + ": expected a whole number" + described +
+                                           ", found " + QuotedExcerpt(file.CurrentLineText()));
     }
     SkipRestOfLine(file);
     return value;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // A file the demo cannot do without could not be read. what() is the text the player shows:
 // "I/O error N". Detail() says where and why, for the one diagnostic line before it
@@ -101,8 +102,9 @@ private:
 // Skips every byte <= 0x20, takes the following run of bytes > 0x20 as a signed 32-bit integer
 // (decimal, or hexadecimal after "$", "x" or "0x"), then skips the rest of that line.
 // 0 at the end of the file; a run that is no valid integer throws TIOError 106, whose detail
-// gives the place, `what` the number is ("the last layer index") and the line found there.
-int32_t ReadInteger(TTextFile& file, const std::string& what = "");
+// gives the place, what the number is (`what` followed by `whose`: "the start of a block",
+// " of layer 'intro'") and the line found there. Nothing is made of them unless it throws.
+int32_t ReadInteger(TTextFile& file, const char* what = nullptr, std::string_view whose = {});
 
 // The next line, whole, without its line end and with lone CRs dropped; empty at the end.
 std::string ReadTextLine(TTextFile& file);

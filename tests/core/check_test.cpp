@@ -262,7 +262,7 @@ TEST_F(LoadTimeWarnings, FatalReadingErrorNamesItsPlace) {
          "\"Version2\""},
         {"a content count one too high", // the block's start is taken as a content line
          {{13, "2"}},
-         "demo.dmo:20: expected a whole number (the end of block 0 of layer 'main', whose "
+         "demo.dmo:20: expected a whole number (the end of a block of layer 'main', whose "
          "record begins on line 12), found \"rec\""},
         {"a layer count one too high",
          {{11, "2"}},

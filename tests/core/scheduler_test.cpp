@@ -102,13 +102,15 @@ TEST_F(Scheduler, CycleThroughTwoLayersEnds) {
 }
 
 // A layer section of `count` layers L0, L1, ..., each covering positions 0 to 100000 and
-// running "rec alpha <its number>" and then "<verb> L<the next number>".
-std::string Chain(int count, const std::string& verb) {
+// running "rec alpha <its number>" and then "<verb> L<the next number>", the verb taken in turn
+// from `verbs`.
+std::string Chain(int count, const std::vector<std::string>& verbs) {
     std::string text = std::to_string(count - 1) + "\n";
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        text += "L" + n + "\n1\n0\n-1\nrec alpha " + n + "\n" + verb + " L" +
-                std::to_string(i + 1) + "\n0\n100000\n";
+        text += "L" + n + "\n1\n0\n-1\nrec alpha " + n + "\n" +
+                verbs[static_cast<size_t>(i) % verbs.size()] + " L" + std::to_string(i + 1) +
+                "\n0\n100000\n";
     }
     return text;
 }
@@ -121,34 +123,33 @@ size_t Count(const std::string& log, const std::string& call) {
     return count;
 }
 
-// 50,000 layers each running the next (a made-up project to exhaust the stack): the chain is
-// cut at the depth limit, once said.
+// 50,000 layers each running the next by Call or DoStack in turn (a made-up project to exhaust
+// the stack): the chain is cut at the depth limit, once said.
 TEST_F(Scheduler, ChainsDeeperThanTheLimitAreCut) {
     constexpr int kLayers = 50000;
     constexpr int kDepth = TDemo::MaxLayerDepth;
-    const std::string cut = "quorin: layers calling layers (Call, DoStack) nest deeper than " +
-                            std::to_string(kDepth) + " levels at layer 'L" +
-                            std::to_string(kDepth) + "'; deeper calls are skipped\n";
-    Load(Chain(kLayers, "DoStack"));
-    testing::internal::CaptureStderr();
+    Load(Chain(kLayers, {"Call", "DoStack"}));
     demo.SetPosition(40);
-    ClearLog("recorder");
-    demo.RunCommand("DoStack L0");
-    EXPECT_EQ(Count(LogOf("recorder"), "alpha("), static_cast<size_t>(kDepth));
-    EXPECT_NE(LogOf("recorder").find("alpha(" + std::to_string(kDepth - 1) + ")"),
-              std::string::npos);
-    ClearLog("recorder");
-    demo.RunCommand("Call L0");
-    EXPECT_EQ(Count(LogOf("recorder"), "alpha("), static_cast<size_t>(kDepth));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), cut);
-
-    TDemo called;
-    called.Layers->AddLayer("Untitled");
-    called.Layers->LoadFromText(*TTextFile::FromBytes(Chain(kLayers, "Call")));
     testing::internal::CaptureStderr();
-    called.SetPosition(40);
-    called.RunLayerByName("L0");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), cut);
+    const struct {
+        const char* entry;
+        int first; // the layer the chain starts at
+    } entries[] = {{"Call L0", 0}, {"DoStack L0", 0}, {"Call L1", 1}};
+    for (const auto& e : entries) {
+        ClearLog("recorder");
+        demo.RunCommand(e.entry);
+        const std::string log = LogOf("recorder");
+        EXPECT_EQ(Count(log, "alpha("), static_cast<size_t>(kDepth)) << e.entry;
+        // The deepest layer run is the limit's number of layers down the chain.
+        const std::string deepest = "alpha(" + std::to_string(e.first + kDepth - 1) + ")\n";
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), deepest.size())), deepest)
+            << e.entry;
+    }
+    // Said once for the run, though the limit was met three times.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "quorin: layers calling layers (Call, DoStack) nest deeper than " +
+                  std::to_string(kDepth) + " levels at layer 'L" + std::to_string(kDepth) +
+                  "'; deeper calls are skipped\n");
 }
 
 // Every layer of a chain active: each runs once on its own and once for every layer before it
@@ -156,7 +157,7 @@ TEST_F(Scheduler, ChainsDeeperThanTheLimitAreCut) {
 TEST_F(Scheduler, EveryLayerOfAChainRunsAsOftenAsTheChainsReachingIt) {
     constexpr int kLayers = 300;
     constexpr int kDepth = TDemo::MaxLayerDepth;
-    Load(Chain(kLayers, "Call"));
+    Load(Chain(kLayers, {"Call"}));
     testing::internal::CaptureStderr();
     const std::string log = Frame(40);
     testing::internal::GetCapturedStderr();
