@@ -1,7 +1,6 @@
 #include "player/core/plugin.h"
 
 #include "common/message.h"
-#include "common/paths.h"
 #include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 
