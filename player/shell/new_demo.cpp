@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,13 @@ extern const char quorin_starter_music[], quorin_starter_music_end[];
 
 namespace {
 
+// The bytes between two labels of the embedded data. (Subtracting the pointers themselves would
+// compare two distinct objects as far as the compiler knows.)
+std::string_view Embedded(const char* begin, const char* end) {
+    return {begin, static_cast<size_t>(reinterpret_cast<uintptr_t>(end) -
+                                       reinterpret_cast<uintptr_t>(begin))};
+}
+
 struct StarterFile {
     const char* name;
     std::string_view bytes;
@@ -44,14 +52,9 @@ struct StarterFile {
 
 // demo.dmo last: a run that fails half-way leaves no demo.dmo, and can simply be run again.
 const StarterFile kStarterFiles[] = {
-    {kMusicFileName,
-     {quorin_starter_music, static_cast<size_t>(quorin_starter_music_end - quorin_starter_music)}},
-    {"README.md",
-     {quorin_starter_readme,
-      static_cast<size_t>(quorin_starter_readme_end - quorin_starter_readme)}},
-    {kProjectFileName,
-     {quorin_starter_project,
-      static_cast<size_t>(quorin_starter_project_end - quorin_starter_project)}},
+    {kMusicFileName, Embedded(quorin_starter_music, quorin_starter_music_end)},
+    {"README.md", Embedded(quorin_starter_readme, quorin_starter_readme_end)},
+    {kProjectFileName, Embedded(quorin_starter_project, quorin_starter_project_end)},
 };
 
 // A file of `folder` whose name equals `name` without regard to ASCII case, or "".
