@@ -113,10 +113,10 @@ TEST(Installed, TemplateBuiltOutOfTreePlaysWithTheInstalledPlayer) {
     EXPECT_EQ(ListedMethods(build / "aurora.inf"), "draw\n");
     ExpectExports(build / "aurora.so", {"setTimeDLL", "ExecuteDLL", "draw"}, {});
 
+    // A relative search path is taken from where the player starts, not from the demo folder.
     std::string err;
-    const std::vector<Picture> frames =
-        installed::Capture(Player(), source / "demo", dir / "frames", 8, 2, err,
-                           {"QUORIN_PLUGIN_PATH=" + build.string()});
+    const std::vector<Picture> frames = installed::Capture(
+        Player(), source / "demo", dir / "frames", 8, 2, err, {"QUORIN_PLUGIN_PATH=build"});
     ASSERT_EQ(frames.size(), 2u);
     // aurora from QUORIN_PLUGIN_PATH, stagehand from the installation; nothing else to say.
     const auto fallbacks = installed::Fallbacks(err);
