@@ -44,16 +44,26 @@ int32_t TDemoInstanceCollection::IndexOf(const std::string& name) const {
     return -1;
 }
 
-void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
+void ReadInstanceSection(TTextFile& file,
+                         const std::function<void(const std::string& instanceName,
+                                                  const std::string& pluginName)>& take) {
     const int32_t last = ReadInteger(file, "the last instance index");
     for (int64_t i = 0; i <= last && MoreEntries(file, i); ++i) {
         const std::string instanceName = ReadTextLine(file);
-        const int32_t line = file.ValueLine();
         const std::string pluginName = ReadTextLine(file);
         if (!instanceName.empty() && !pluginName.empty()) {
-            AddInstance(pluginName, instanceName, file.Name(), line);
+            take(instanceName, pluginName);
         }
     }
+}
+
+void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
+    ReadInstanceSection(
+        file, [this, &file](const std::string& instanceName, const std::string& pluginName) {
+            // The plug-in name was the last value read; the instance name stands on the line
+            // before.
+            AddInstance(pluginName, instanceName, file.Name(), file.ValueLine() - 1);
+        });
 }
 
 void TDemoInstanceCollection::SetTime(int32_t ms) {

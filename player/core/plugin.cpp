@@ -3,11 +3,14 @@
 #include "common/message.h"
 #include "common/paths.h"
 #include "player/core/file_check.h"
+#include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 namespace {
 
@@ -20,6 +23,16 @@ std::string LoaderError() {
     return error != nullptr ? error : "unknown error";
 }
 
+// Says once per library, however many instances load it, that a plug-in came from a fallback
+// folder and from which.
+void TellFallback(const std::string& name, const PluginFiles& files) {
+    static std::set<std::string> told;
+    if (told.insert(files.library).second) {
+        Diagnostic("plug-in '" + name + "' is not in the demo's folder; using " + files.library +
+                   " from " + files.origin);
+    }
+}
+
 } // namespace
 
 TPlugin::~TPlugin() {
@@ -30,24 +43,33 @@ TPlugin::~TPlugin() {
 
 void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say) {
     const TSay& tell = say ? say : TSay(Diagnostic);
-    const std::string libraryPath = PluginLibraryPath(path);
-    if (const std::string problem = UnfitFileProblem(libraryPath, kMaxPluginLibraryBytes);
+    const PluginFiles files = FindPluginFiles(path, PluginFallbacks());
+    if (!files.origin.empty()) {
+        TellFallback(path, files);
+    }
+    if (const std::string problem = UnfitFileProblem(files.library, kMaxPluginLibraryBytes);
         !problem.empty()) {
         loaded_ = false;
-        tell("cannot load plug-in '" + path + "': " + libraryPath + " is " + problem);
+        tell("cannot load plug-in '" + path + "': " + files.library + " is " + problem);
         return;
     }
     // Demos may share plug-ins kept elsewhere: allowed, and said. A bare name that the system
-    // loader searches for is its own affair.
+    // loader searches for is its own affair, and a fallback folder was said above.
     std::string resolved;
-    if (libraryPath.find('/') != std::string::npos &&
-        PathLeavesWorkingFolder(libraryPath, &resolved)) {
+    if (files.origin.empty() && files.library.find('/') != std::string::npos &&
+        PathLeavesWorkingFolder(files.library, &resolved)) {
         tell("plug-in '" + path + "' is loaded from outside the demo folder: " + resolved);
     }
-    handle_ = ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = ::dlopen(files.library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         loaded_ = false;
-        tell("cannot load plug-in '" + path + "': " + LoaderError());
+        std::string searched;
+        std::error_code ignored;
+        if (files.origin.empty() && !std::filesystem::exists(files.library, ignored) &&
+            !PluginFallbacks().empty()) {
+            searched = "; not in " + DescribePluginFolders(PluginFallbacks()) + " either";
+        }
+        tell("cannot load plug-in '" + path + "': " + LoaderError() + searched);
         return;
     }
     executeProc_ = Lookup(handle_, "ExecuteDLL");
@@ -56,7 +78,7 @@ void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say) {
     setTimeProc_ = Lookup(handle_, "setTimeDLL");
     blockInfoProc_ = Lookup(handle_, "getBlockInfo");
     name_ = path;
-    ReadMethodList(tell);
+    ReadMethodList(files.methodList, tell);
     loaded_ = true;
 }
 
@@ -76,12 +98,11 @@ std::vector<std::string> ReadMethodNames(TTextFile& file) {
     return names;
 }
 
-void TPlugin::ReadMethodList(const TSay& say) {
-    // The method list sits beside the library under the name as given plus ".inf"; a missing
-    // or unreadable one is fatal, like a broken project file.
+void TPlugin::ReadMethodList(const std::string& path, const TSay& say) {
+    // A missing or unreadable method list is fatal, like a broken project file.
     std::unique_ptr<TTextFile> file;
     try {
-        file = TTextFile::Open(PluginMethodListPath(name_), TTextFile::kMaxMethodListBytes);
+        file = TTextFile::Open(path, TTextFile::kMaxMethodListBytes);
     } catch (const TIOError& error) {
         throw error.Within("the method list of plug-in '" + name_ + "': ");
     }

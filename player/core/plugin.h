@@ -38,10 +38,14 @@ public:
     TPlugin& operator=(const TPlugin&) = delete;
 
     // Loads the library at `path` (a plug-in path as the project gives it: PluginLibraryPath
-    // maps it), resolves the fixed entries and reads the method list `path` + ".inf". A library
-    // that fails to load leaves the plug-in unloaded (one line to `say`); so do listed methods
-    // the library lacks and method names on the list's two ignored lines. A method list that
-    // cannot be read beside a loaded library throws TIOError (a fatal error) naming the file.
+    // maps it), resolves the fixed entries and reads the method list `path` + ".inf". When the
+    // demo's folder lacks the library, it comes from a fallback folder, with the method list
+    // beside it (plugin_search.h; one diagnostic line says which). A library that fails to load
+    // leaves the plug-in unloaded (one line to `say`), as does one that is no regular file (a
+    // FIFO, a device) or is too large, which the loader never sees; so are listed methods the
+    // library lacks and method names on the list's two ignored lines told, and a library path
+    // that leads out of the demo folder. A method list that cannot be read beside a loaded
+    // library throws TIOError (a fatal error) naming the file. Name() is `path` either way.
     // `say` empty: Diagnostic.
     void LoadLibraryFile(const std::string& path, const TSay& say = nullptr);
 
@@ -76,7 +80,7 @@ private:
             entry(text);
         }
     }
-    void ReadMethodList(const TSay& say);
+    void ReadMethodList(const std::string& path, const TSay& say);
 
     std::string name_;
     void* handle_ = nullptr;
