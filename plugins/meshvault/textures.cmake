@@ -11,7 +11,8 @@ add_library(meshvault_decode STATIC
     ${CMAKE_CURRENT_LIST_DIR}/picture_loader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/texture_resources.cpp)
 target_include_directories(meshvault_decode PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(meshvault_decode PUBLIC quorin_message quorin_paths PRIVATE JPEG::JPEG)
+target_link_libraries(meshvault_decode PUBLIC quorin_message quorin_paths quorin_file_read
+                                       PRIVATE JPEG::JPEG)
 
 add_library(meshvault_textures STATIC
     ${CMAKE_CURRENT_LIST_DIR}/textures.h
