@@ -2,7 +2,8 @@
 // same name in immediate mode.
 //
 // Loading the library does no work of the plug-in's; all state begins with InitDLL. The one
-// registry is library-wide: every instance the player creates of this plug-in shares it.
+// registry is library-wide: every instance the player creates of this plug-in shares it, and so
+// is the texture library, which makes one texture per picture file for all models.
 //
 // Exports (each takes one zero-terminated string; see quorin_plugin.h):
 //   InitDLL     a new empty registry replaces the current one, which is destroyed with its
@@ -14,33 +15,34 @@
 //               directory), even when the file cannot be read
 //   drawModel   draws the first entry loaded with exactly the given text
 #include "plugins/meshvault/handler.h"
-#include "plugins/meshvault/textures.h"
+#include "plugins/meshvault/texture_library.h"
 #include "quorin_plugin.h"
-
-#include <GL/gl.h>
 
 #include <memory>
 
 namespace {
 
-// The current registry; absent before InitDLL and after FreeDLL. When the library is unloaded
-// without FreeDLL, this releases the registry's memory; its textures then go with whatever
-// context is current (the player's, while it is still alive).
+// The texture library is declared first so that it goes last: when the library is unloaded
+// without FreeDLL, the registry's models give their textures back to it before it goes, and
+// the textures then go with whatever context is current (the player's, while it is alive).
+TTextureLibrary Textures;
+// The current registry; absent before InitDLL and after FreeDLL.
 std::unique_ptr<TModelHandler> ModelHandler;
 
 bool LoadTexture(const std::string& path, uint32_t& texture) {
-    return LoadTextureFile(path, texture, false);
+    return Textures.Load(path, texture);
 }
-
 void ReleaseTexture(uint32_t texture) {
-    const GLuint name = texture;
-    glDeleteTextures(1, &name);
+    Textures.Release(texture);
+}
+void AcquireTexture(uint32_t texture) {
+    Textures.Acquire(texture);
 }
 
 } // namespace
 
 QUORIN_EXPORT void InitDLL(const char* /*handle*/) {
-    SetTextureHooks(TTextureHooks{LoadTexture, ReleaseTexture});
+    SetTextureHooks(TTextureHooks{LoadTexture, ReleaseTexture, AcquireTexture});
     // The old registry goes first: its textures were made in the same context.
     ModelHandler.reset();
     ModelHandler = std::make_unique<TModelHandler>();
@@ -56,7 +58,9 @@ QUORIN_EXPORT void setTimeDLL(const char* /*milliseconds*/) {}
 
 QUORIN_EXPORT void loadModel(const char* path) {
     if (ModelHandler != nullptr && path != nullptr) {
+        Textures.BeginModel(path);
         ModelHandler->Load(path);
+        Textures.EndModel();
     }
 }
 

@@ -16,5 +16,7 @@ target_link_libraries(meshvault_decode PUBLIC quorin_message quorin_paths quorin
 
 add_library(meshvault_textures STATIC
     ${CMAKE_CURRENT_LIST_DIR}/textures.h
-    ${CMAKE_CURRENT_LIST_DIR}/textures.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/textures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/texture_library.h
+    ${CMAKE_CURRENT_LIST_DIR}/texture_library.cpp)
 target_link_libraries(meshvault_textures PUBLIC meshvault_decode OpenGL::GL ${OPENGL_glu_LIBRARY})
