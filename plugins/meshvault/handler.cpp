@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "common/paths.h"
+#include "plugins/meshvault/render.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ void TModelHandler::Load(const std::string& name) {
         Diagnostic("loadModel " + name + ": the path leaves the demo folder (it leads to " +
                    leadsTo + ")");
     }
+    PrepareModel(*spare.Model);
     ++Count;
     Models.resize(static_cast<size_t>(Count) + 1);
 }

@@ -29,7 +29,8 @@ public:
     // Always adds an entry named `name`, whether or not the file at that path (a project path,
     // relative to the working directory) could be read: a failed load leaves an empty model.
     // What went wrong is said in one "quorin:" line (missing, not a file, not a 3DS file,
-    // damaged), and so is a path that leaves the demo folder.
+    // damaged), and so is a path that leaves the demo folder. With the GL context current, the
+    // model's vertex buffers are made at once.
     void Load(const std::string& name);
     // Draws the first loaded entry whose name equals `name` byte for byte; nothing when none
     // does, and the first time for each such name one "quorin:" line says so (with the loaded

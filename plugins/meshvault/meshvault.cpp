@@ -1,5 +1,5 @@
 // meshvault: 3DS models with BMP, JPEG and TGA textures, loaded by file name and drawn by the
-// same name in immediate mode.
+// same name.
 //
 // Loading the library does no work of the plug-in's; all state begins with InitDLL. The one
 // registry is library-wide: every instance the player creates of this plug-in shares it, and so
@@ -14,10 +14,16 @@
 //   loadModel   adds an entry for the 3DS file at the given path (relative to the working
 //               directory), even when the file cannot be read
 //   drawModel   draws the first entry loaded with exactly the given text
+//
+// QUORIN_MESHVAULT_DRAW=immediate (read at InitDLL) sends every vertex on every draw instead of
+// drawing each object from its vertex buffers: the same pictures, for comparison.
 #include "plugins/meshvault/handler.h"
+#include "plugins/meshvault/render.h"
 #include "plugins/meshvault/texture_library.h"
 #include "quorin_plugin.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -43,7 +49,11 @@ void AcquireTexture(uint32_t texture) {
 
 QUORIN_EXPORT void InitDLL(const char* /*handle*/) {
     SetTextureHooks(TTextureHooks{LoadTexture, ReleaseTexture, AcquireTexture});
-    // The old registry goes first: its textures were made in the same context.
+    const char* drawing = std::getenv("QUORIN_MESHVAULT_DRAW");
+    SetModelDrawing(drawing != nullptr && std::strcmp(drawing, "immediate") == 0
+                        ? TModelDrawing::Immediate
+                        : TModelDrawing::Buffered);
+    // The old registry goes first: its textures and buffers were made in the same context.
     ModelHandler.reset();
     ModelHandler = std::make_unique<TModelHandler>();
 }
