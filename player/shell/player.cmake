@@ -8,6 +8,18 @@ target_include_directories(quorin_shell_gl PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quorin_shell_gl PUBLIC OpenGL::GL
                                       PRIVATE quorin_message PkgConfig::FREETYPE
                                               PkgConfig::FONTCONFIG)
+# The file fontconfig picks here for the loading screen's font, asked as text_font.cpp asks. The
+# player opens it directly while it is there and skips fontconfig's start-up, which reads all of
+# its configuration and font cache; without it, or when the file has gone, fontconfig decides.
+find_program(QUORIN_FC_MATCH fc-match)
+if(QUORIN_FC_MATCH)
+    execute_process(COMMAND ${QUORIN_FC_MATCH} -f "%{file}|%{index}" "Arial:bold:roman:pixelsize=12"
+                    OUTPUT_VARIABLE font_match RESULT_VARIABLE font_status ERROR_QUIET)
+    if(font_status EQUAL 0 AND font_match MATCHES "^(/[^|]+)\\|([0-9]+)$")
+        target_compile_definitions(quorin_shell_gl PRIVATE
+            QUORIN_ARIAL_BOLD_FILE="${CMAKE_MATCH_1}" QUORIN_ARIAL_BOLD_INDEX=${CMAKE_MATCH_2})
+    endif()
+endif()
 
 # The window, event and frame loop on SDL2, driving the core.
 add_library(quorin_shell STATIC window.cpp window.h)
