@@ -7,6 +7,8 @@
 //   ours-bare  the same with no texture hooks: the 3DS reading alone, as assimp reads it
 //              (assimp reads the texture names but decodes no picture).
 //   peer       Assimp::Importer::ReadFile(path, 0); one importer for all iterations.
+//   floor      open, fstat, one read of the reported size into a buffer kept between iterations,
+//              close: what reading the file costs before any parsing, the limit for tiny files.
 //
 // With --crosscheck=FILE the program also writes a Markdown table comparing, per file, the face
 // totals and the material names both readers see. Differences are reported, never fatal.
@@ -23,11 +25,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -261,6 +265,21 @@ void RegisterCase(const ModelCase& c, TextureFolders& folders) {
             benchmark::DoNotOptimize(importer.ReadFile(c.file.string(), 0));
         }
     })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("load3ds/floor/" + c.name).c_str(), [c](benchmark::State& state) {
+        std::vector<char> buffer;
+        const std::string path = c.file.string();
+        for (auto _ : state) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (fd < 0 || ::fstat(fd, &st) != 0) {
+                state.SkipWithError("cannot open the file");
+                break;
+            }
+            buffer.resize(static_cast<size_t>(st.st_size));
+            benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
+            ::close(fd);
+        }
+    })->Unit(benchmark::kMicrosecond);
 }
 
 } // namespace
@@ -278,6 +297,14 @@ int main(int argc, char** argv) {
     WriteLargeModel(large);
     cases.push_back({"generated 259,200 faces", large, scratch.Path()});
 
+    // --sizes=FILE: each case's file size, "case<TAB>bytes", for the report's tiny files.
+    const std::string sizes = bench::OptionValue(argc, argv, "sizes");
+    if (!sizes.empty()) {
+        std::ofstream out(fs::absolute(previous / sizes));
+        for (const ModelCase& c : cases) {
+            out << c.name << "\t" << fs::file_size(c.file) << "\n";
+        }
+    }
     const std::string crossCheck = bench::OptionValue(argc, argv, "crosscheck");
     if (!crossCheck.empty()) {
         WriteCrossCheck(cases, folders, fs::absolute(previous / crossCheck));
