@@ -17,6 +17,7 @@
 //
 // QUORIN_MESHVAULT_DRAW=immediate (read at InitDLL) sends every vertex on every draw instead of
 // drawing each object from its vertex buffers: the same pictures, for comparison.
+#include "common/message.h"
 #include "plugins/meshvault/handler.h"
 #include "plugins/meshvault/render.h"
 #include "plugins/meshvault/texture_library.h"
@@ -48,6 +49,8 @@ void AcquireTexture(uint32_t texture) {
 } // namespace
 
 QUORIN_EXPORT void InitDLL(const char* /*handle*/) {
+    // Texture and version messages in the host's boxes, when the host has SDL loaded.
+    SetMessageBox(ShowSdlMessageBox);
     SetTextureHooks(TTextureHooks{LoadTexture, ReleaseTexture, AcquireTexture});
     const char* drawing = std::getenv("QUORIN_MESHVAULT_DRAW");
     SetModelDrawing(drawing != nullptr && std::strcmp(drawing, "immediate") == 0

@@ -234,18 +234,6 @@ bool ReadPicture(const std::string& name, bool fromResource, TPicture& out, uint
     return true;
 }
 
-bool ReadBmpPicture(const std::string& name, bool fromResource, TPicture& out) {
-    return ReadShowing(ReadBmp, name, fromResource, out);
-}
-
-bool ReadJpegPicture(const std::string& name, bool fromResource, TPicture& out) {
-    return ReadShowing(ReadJpeg, name, fromResource, out);
-}
-
-bool ReadTgaPicture(const std::string& name, bool fromResource, TPicture& out) {
-    return ReadShowing(ReadTga, name, fromResource, out);
-}
-
 bool LoadPicture(const std::string& name, bool fromResource, TPicture& out) {
     const TReader read = ReaderFor(PictureFormatOf(name));
     return read != nullptr && ReadShowing(read, name, fromResource, out);

@@ -142,11 +142,7 @@ TPictureFormat PictureFormatOf(const std::string& name);
 bool ReadPicture(const std::string& name, bool fromResource, TPicture& out, uint64_t maxPixels,
                  TPictureFailure& failure);
 
-// The same with the pixel limit kMaxPicturePixels, showing the loader's message box on failure.
-bool ReadBmpPicture(const std::string& name, bool fromResource, TPicture& out);
-bool ReadJpegPicture(const std::string& name, bool fromResource, TPicture& out);
-bool ReadTgaPicture(const std::string& name, bool fromResource, TPicture& out);
-
-// The reader chosen by the last four characters of `name`, or false with no message for any
-// other name. Everything LoadTextureFile does except the upload.
+// The same with the pixel limit kMaxPicturePixels, showing the loader's message box on failure;
+// false with no message for a name no reader takes. Everything LoadTextureFile does except the
+// upload.
 bool LoadPicture(const std::string& name, bool fromResource, TPicture& out);
