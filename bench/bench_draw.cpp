@@ -18,10 +18,11 @@
 // (the same angle and view) and the counts of differing pixels are written there. With
 // --pictures=DIR the last frame of each series is written there as PPM.
 #include "bench/bench_common.h"
+#include "bench/large_model.h"
 
 #include "plugins/meshvault/unit3ds.h"
 #include "quorin_plugin.h"
-#include "tests/model3ds/writer3ds.h"
+#include "tests/prismlawn/lattice_reference.h"
 #include "tests/support/gl_context.h"
 
 #define GL_GLEXT_PROTOTYPES
@@ -118,8 +119,6 @@ void Fog() {
     glFogfv(GL_FOG_COLOR, fogColor);
 }
 
-GLuint BuildBoxList();
-
 // The turn of frame `frame` in degrees: 15 a frame.
 int Degrees(int64_t frame) {
     return static_cast<int>(frame % kFramesPerTurn) * (360 / kFramesPerTurn);
@@ -177,7 +176,7 @@ void BuildThroughPlugin(benchmark::State& state) {
 
 void BuildBoxes(benchmark::State& state) {
     for (auto _ : state) {
-        const GLuint list = BuildBoxList();
+        const GLuint list = prismlawn_reference::CompileBoxesList();
         glFinish();
         state.PauseTiming();
         glDeleteLists(list, 1);
@@ -282,130 +281,14 @@ bool OpenLibrary(Library& library, const char* name) {
 
 // The lattice's vertices, pre-translated, in the plug-in's order (GL_T2F_N3F_V3F).
 GLuint BuildFieldBuffer() {
-    static const int faces[6][3] = {{0, 0, 1},  {0, 0, -1}, {0, 1, 0},
-                                    {0, -1, 0}, {1, 0, 0},  {-1, 0, 0}};
-    static const int corners[6][4][5] = {
-        {{-1, -1, 1, 0, 0}, {1, -1, 1, 1, 0}, {1, 1, 1, 1, 1}, {-1, 1, 1, 0, 1}},
-        {{-1, -1, -1, 1, 0}, {-1, 1, -1, 1, 1}, {1, 1, -1, 0, 1}, {1, -1, -1, 0, 0}},
-        {{-1, 1, -1, 0, 0}, {-1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {1, 1, -1, 1, 0}},
-        {{-1, -1, -1, 1, 1}, {1, -1, -1, 0, 1}, {1, -1, 1, 0, 0}, {-1, -1, 1, 1, 0}},
-        {{1, -1, -1, 1, 0}, {1, 1, -1, 1, 1}, {1, 1, 1, 0, 1}, {1, -1, 1, 0, 0}},
-        {{-1, -1, -1, 0, 0}, {-1, -1, 1, 1, 0}, {-1, 1, 1, 1, 1}, {-1, 1, -1, 0, 1}}};
-    std::vector<GLfloat> data;
-    for (int x = -3; x <= 18; ++x) {
-        for (int y = -3; y <= 18; ++y) {
-            for (int z = -3; z <= 18; ++z) {
-                for (int f = 0; f < 6; ++f) {
-                    for (const auto& k : corners[f]) {
-                        data.insert(data.end(),
-                                    {static_cast<GLfloat>(k[3]), static_cast<GLfloat>(k[4]),
-                                     static_cast<GLfloat>(faces[f][0]),
-                                     static_cast<GLfloat>(faces[f][1]),
-                                     static_cast<GLfloat>(faces[f][2]), x - 0.75f + 0.2f * k[0],
-                                     y - 0.75f + 0.2f * k[1], z - 0.75f + 0.2f * k[2]});
-                    }
-                }
-            }
-        }
-    }
+    const std::vector<GLfloat> data = prismlawn_reference::LatticeVertices();
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(GLfloat)),
                  data.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-
     return buffer;
-}
-
-// The lattice as it was first compiled: a push, two translations, a box and a pop per cube.
-GLuint BuildBoxList() {
-    const GLuint list = glGenLists(1);
-    glNewList(list, GL_COMPILE);
-    for (int x = -3; x <= 18; ++x) {
-        for (int y = -3; y <= 18; ++y) {
-            for (int z = -3; z <= 18; ++z) {
-                glPushMatrix();
-                glTranslatef(x, y, z);
-                glTranslatef(-0.75f, -0.75f, -0.75f);
-                const GLfloat h = 0.2f;
-                glBegin(GL_QUADS);
-                glNormal3f(0, 0, 1);
-                glTexCoord2f(0, 0), glVertex3f(-h, -h, h);
-                glTexCoord2f(1, 0), glVertex3f(h, -h, h);
-                glTexCoord2f(1, 1), glVertex3f(h, h, h);
-                glTexCoord2f(0, 1), glVertex3f(-h, h, h);
-                glNormal3f(0, 0, -1);
-                glTexCoord2f(1, 0), glVertex3f(-h, -h, -h);
-                glTexCoord2f(1, 1), glVertex3f(-h, h, -h);
-                glTexCoord2f(0, 1), glVertex3f(h, h, -h);
-                glTexCoord2f(0, 0), glVertex3f(h, -h, -h);
-                glNormal3f(0, 1, 0);
-                glTexCoord2f(0, 0), glVertex3f(-h, h, -h);
-                glTexCoord2f(0, 1), glVertex3f(-h, h, h);
-                glTexCoord2f(1, 1), glVertex3f(h, h, h);
-                glTexCoord2f(1, 0), glVertex3f(h, h, -h);
-                glNormal3f(0, -1, 0);
-                glTexCoord2f(1, 1), glVertex3f(-h, -h, -h);
-                glTexCoord2f(0, 1), glVertex3f(h, -h, -h);
-                glTexCoord2f(0, 0), glVertex3f(h, -h, h);
-                glTexCoord2f(1, 0), glVertex3f(-h, -h, h);
-                glNormal3f(1, 0, 0);
-                glTexCoord2f(1, 0), glVertex3f(h, -h, -h);
-                glTexCoord2f(1, 1), glVertex3f(h, h, -h);
-                glTexCoord2f(0, 1), glVertex3f(h, h, h);
-                glTexCoord2f(0, 0), glVertex3f(h, -h, h);
-                glNormal3f(-1, 0, 0);
-                glTexCoord2f(0, 0), glVertex3f(-h, -h, -h);
-                glTexCoord2f(1, 0), glVertex3f(-h, -h, h);
-                glTexCoord2f(1, 1), glVertex3f(-h, h, h);
-                glTexCoord2f(0, 1), glVertex3f(-h, h, -h);
-                glEnd();
-                glPopMatrix();
-            }
-        }
-    }
-    glEndList();
-    return list;
-}
-
-// Four objects of a 181 x 181 grid each (32,761 vertices, 64,800 faces, under the 65,535 limit
-// of a 3DS object): 259,200 faces, each object with a material of its own.
-void WriteLargeModel(const fs::path& path) {
-    using namespace writer3ds;
-    constexpr int side = 181;
-    std::vector<Chunk> editor;
-    for (int m = 0; m < 4; ++m) {
-        editor.push_back(Material("grid" + std::to_string(m),
-                                  {Color24(kDiffuse, static_cast<uint8_t>(60 * m), 128, 200)}));
-    }
-    for (int m = 0; m < 4; ++m) {
-        std::vector<Vertex> vertices;
-        std::vector<Triangle> faces;
-        std::vector<uint16_t> faceIndices;
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x) {
-                const float fx = static_cast<float>(x) / (side - 1);
-                const float fy = static_cast<float>(y) / (side - 1);
-                vertices.push_back({fx * 10.0f + 11.0f * m, fy * 10.0f,
-                                    0.5f * static_cast<float>((x * 7 + y * 3) % 11) / 11.0f});
-            }
-        }
-        for (int y = 0; y + 1 < side; ++y) {
-            for (int x = 0; x + 1 < side; ++x) {
-                const auto v = static_cast<uint16_t>(y * side + x);
-                faces.push_back({v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + side)});
-                faces.push_back({static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + side + 1),
-                                 static_cast<uint16_t>(v + side)});
-            }
-        }
-        for (size_t f = 0; f < faces.size(); ++f) {
-            faceIndices.push_back(static_cast<uint16_t>(f));
-        }
-        editor.push_back(MeshObject("grid" + std::to_string(m), vertices, faces,
-                                    {FaceMaterial("grid" + std::to_string(m), faceIndices)}));
-    }
-    std::ofstream(path, std::ios::binary) << File(editor).Bytes();
 }
 
 // Reads the model for the limit and makes its buffers; false when the file is no usable model.
@@ -472,10 +355,10 @@ bool SetUpScene(Scene& s, const fs::path& scratch) {
     }
     s.prismlawn.Entry("InitDLL")("0");
     s.fieldBuffer = BuildFieldBuffer();
-    s.boxList = BuildBoxList();
+    s.boxList = prismlawn_reference::CompileBoxesList();
 
     const fs::path generated = scratch / "generated-259200-faces.3ds";
-    WriteLargeModel(generated);
+    bench::WriteLargeModel(generated);
     const std::pair<std::string, fs::path> models[] = {
         {"generated, 259,200 faces", generated},
         {"pyramob.3DS (31,460 faces)", bench::CorpusDir() / "3ds/assimp-models-nonbsd/pyramob.3DS"},

@@ -204,12 +204,19 @@ const TBufferedFaces& Buffered(const T3DObject& object) {
     return *cache;
 }
 
-// Buffers need OpenGL 1.5; on an older context every object is drawn immediately.
+// Buffers need OpenGL 1.5; on an older context every object is drawn immediately. Asked once
+// a context answers: the plug-in draws into the player's one context.
 bool HasVertexBuffers() {
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    return version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
-           (major > 1 || (major == 1 && minor >= 5));
+    static int known = -1;
+    if (known < 0) {
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        int major = 0, minor = 0;
+        if (version == nullptr || std::sscanf(version, "%d.%d", &major, &minor) != 2) {
+            return false;
+        }
+        known = major > 1 || (major == 1 && minor >= 5) ? 1 : 0;
+    }
+    return known == 1;
 }
 
 // Buffers are used unless drawing immediately is asked for, the context has none, the caller is

@@ -1,13 +1,12 @@
 // Models drawn from vertex buffers against the same models sent vertex by vertex in immediate
 // mode: what reaches GL (feedback and selection modes), the pixels, and the state left behind
 // must be the same.
-#define GL_GLEXT_PROTOTYPES // before any GL header
 #include "plugins/meshvault/render.h"
 #include "tests/meshvault/gl_probe.h"
 #include "tests/model3ds/writer3ds.h"
+#include "tests/support/gl_state.h"
 
 #include <GL/gl.h>
-#include <GL/glext.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
@@ -22,31 +21,6 @@ namespace {
 
 using namespace meshvault_probe;
 namespace w = writer3ds;
-
-// A real 2x2 texture for any map name, so mapped materials are Textured without files.
-bool MakeAnyTexture(const std::string& /*path*/, uint32_t& texture) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    texture = name;
-    return true;
-}
-void DeleteTexture(uint32_t texture) {
-    const GLuint name = texture;
-    glDeleteTextures(1, &name);
-}
-
-std::unique_ptr<T3DModel> Load(const w::Chunk& file) {
-    const std::string bytes = file.Bytes();
-    auto model = std::make_unique<T3DModel>();
-    model->LoadFromMemory(bytes.data(), bytes.size());
-    return model;
-}
 
 // A curved sheet of n x n quads in file coordinates, with texture coordinates.
 void Sheet(int n, float x0, std::vector<w::Vertex>& vertices, std::vector<w::Triangle>& faces,
@@ -155,7 +129,7 @@ class BufferedTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QUORIN_REQUIRE_GL(SharedGL());
-        SetTextureHooks(TTextureHooks{MakeAnyTexture, DeleteTexture});
+        SetTextureHooks(AnyTextureHooks());
         ResetState();
     }
     void TearDown() override {
@@ -248,87 +222,11 @@ TEST_F(BufferedTest, SamePixels) {
     RecordProperty("most_pixels_differing", worst);
 }
 
-// A caller's client arrays and buffer bindings, which a draw from buffers must leave alone.
-struct ClientSetup {
-    GLuint buffers[2] = {0, 0};
-    std::array<GLfloat, 6> colours{};
-    void Apply() {
-        if (buffers[0] == 0) {
-            glGenBuffers(2, buffers);
-        }
-        glClientActiveTexture(GL_TEXTURE1);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(3, GL_FLOAT, 0, colours.data());
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    }
-    void Undo() {
-        glClientActiveTexture(GL_TEXTURE1);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glClientActiveTexture(GL_TEXTURE0);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-    ~ClientSetup() { glDeleteBuffers(2, buffers); }
-};
-
-// Everything a draw leaves behind that a later draw could see, as numbers.
-std::vector<double> StateAfterDraw() {
-    std::vector<double> state;
-    const auto floats = [&state](GLenum what, int count) {
-        std::array<GLfloat, 16> v{};
-        glGetFloatv(what, v.data());
-        state.insert(state.end(), v.begin(), v.begin() + count);
-    };
-    const auto integer = [&state](GLenum what) {
-        GLint v = -1;
-        glGetIntegerv(what, &v);
-        state.push_back(v);
-    };
-    floats(GL_CURRENT_COLOR, 4);
-    floats(GL_CURRENT_NORMAL, 3);
-    floats(GL_CURRENT_TEXTURE_COORDS, 4);
-    floats(GL_MODELVIEW_MATRIX, 16);
-    floats(GL_PROJECTION_MATRIX, 16);
-    integer(GL_MODELVIEW_STACK_DEPTH);
-    integer(GL_PROJECTION_STACK_DEPTH);
-    integer(GL_NAME_STACK_DEPTH);
-    integer(GL_TEXTURE_BINDING_2D);
-    integer(GL_LIST_INDEX);
-    integer(GL_ARRAY_BUFFER_BINDING);
-    integer(GL_ELEMENT_ARRAY_BUFFER_BINDING);
-    integer(GL_CLIENT_ACTIVE_TEXTURE);
-    integer(GL_CLIENT_ATTRIB_STACK_DEPTH);
-    for (const GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY}) {
-        state.push_back(glIsEnabled(array));
-    }
-    for (const GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
-        glClientActiveTexture(unit);
-        state.push_back(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
-    }
-    glClientActiveTexture(GL_TEXTURE1);
-    GLvoid* pointer = nullptr;
-    glGetPointerv(GL_COLOR_ARRAY_POINTER, &pointer);
-    state.push_back(static_cast<double>(reinterpret_cast<uintptr_t>(pointer)));
-    for (const GLenum flag : {GL_TEXTURE_2D, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_LIGHTING}) {
-        state.push_back(glIsEnabled(flag));
-    }
-    for (const GLenum parameter : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION}) {
-        std::array<GLfloat, 4> v{};
-        glGetMaterialfv(GL_FRONT, parameter, v.data());
-        state.insert(state.end(), v.begin(), v.end());
-    }
-    state.push_back(glGetError());
-    return state;
-}
-
 // From two starting states: plain, and one with colour tracking on and an odd current texture
 // coordinate (which a corner without its own coordinate takes); both with client arrays and
 // buffer bindings of the caller's own.
 TEST_F(BufferedTest, SameStateLeftBehind) {
-    ClientSetup client;
+    testing_support::CallerArrays client;
     for (const bool colourMaterial : {false, true}) {
         for (const ModelCase& c : Models()) {
             SCOPED_TRACE(std::string(c.name) + (colourMaterial ? ", colour material" : ""));
@@ -345,7 +243,7 @@ TEST_F(BufferedTest, SameStateLeftBehind) {
                     glNormal3f(0, 1, 0);
                     client.Apply();
                     model->Draw();
-                    state = StateAfterDraw();
+                    state = testing_support::DrawState();
                     client.Undo();
                     glDisable(GL_COLOR_MATERIAL);
                 }

@@ -3,11 +3,11 @@
 // reference): the same geometry in feedback mode within float rounding, the same pixels but for
 // a few at edges, and the same GL state left behind.
 #include "tests/prismlawn/field_library.h"
+#include "tests/prismlawn/lattice_reference.h"
+#include "tests/support/gl_state.h"
 #include "tests/support/test_support.h"
 
-#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
-#include <GL/glext.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
@@ -22,49 +22,9 @@ namespace {
 
 using namespace prismlawn_test;
 
-// A box of edge 0.4 centred on the origin: per face its normal, then per corner the texture
-// coordinate and the signs of the half-edges.
-void DrawReferenceBox() {
-    static const int faces[6][3] = {{0, 0, 1},  {0, 0, -1}, {0, 1, 0},
-                                    {0, -1, 0}, {1, 0, 0},  {-1, 0, 0}};
-    static const int corners[6][4][5] = {
-        {{-1, -1, 1, 0, 0}, {1, -1, 1, 1, 0}, {1, 1, 1, 1, 1}, {-1, 1, 1, 0, 1}},
-        {{-1, -1, -1, 1, 0}, {-1, 1, -1, 1, 1}, {1, 1, -1, 0, 1}, {1, -1, -1, 0, 0}},
-        {{-1, 1, -1, 0, 0}, {-1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {1, 1, -1, 1, 0}},
-        {{-1, -1, -1, 1, 1}, {1, -1, -1, 0, 1}, {1, -1, 1, 0, 0}, {-1, -1, 1, 1, 0}},
-        {{1, -1, -1, 1, 0}, {1, 1, -1, 1, 1}, {1, 1, 1, 0, 1}, {1, -1, 1, 0, 0}},
-        {{-1, -1, -1, 0, 0}, {-1, -1, 1, 1, 0}, {-1, 1, 1, 1, 1}, {-1, 1, -1, 0, 1}}};
-    const GLfloat h = 0.4f / 2;
-    glBegin(GL_QUADS);
-    for (int f = 0; f < 6; ++f) {
-        glNormal3f(faces[f][0], faces[f][1], faces[f][2]);
-        for (const auto& c : corners[f]) {
-            glTexCoord2f(c[3], c[4]);
-            glVertex3f(h * c[0], h * c[1], h * c[2]);
-        }
-    }
-    glEnd();
-}
-
-// The reference: every cell's box between a push and its pop, in one display list.
+// The reference, compiled once for the whole program.
 GLuint ReferenceList() {
-    static GLuint list = 0;
-    if (list == 0) {
-        list = glGenLists(1);
-        glNewList(list, GL_COMPILE);
-        for (int x = -3; x <= 18; ++x) {
-            for (int y = -3; y <= 18; ++y) {
-                for (int z = -3; z <= 18; ++z) {
-                    glPushMatrix();
-                    glTranslatef(x, y, z);
-                    glTranslatef(-0.75f, -0.75f, -0.75f);
-                    DrawReferenceBox();
-                    glPopMatrix();
-                }
-            }
-        }
-        glEndList();
-    }
+    static const GLuint list = prismlawn_reference::CompileBoxesList();
     return list;
 }
 
@@ -192,103 +152,43 @@ TEST_F(BatchTest, SamePixelsOverAFullTurn) {
     glDisable(GL_DEPTH_TEST);
 }
 
-// What a caller may have set up before a draw, in every way the batch could disturb it.
-struct ClientSetup {
-    GLuint otherBuffer = 0;
-    std::array<GLfloat, 6> colours{};
-};
-
-void SetUpCaller(ClientSetup& setup) {
-    if (setup.otherBuffer == 0) {
-        glGenBuffers(1, &setup.otherBuffer);
-    }
+// The caller's matrix and current values, which draw and draw2 change as the boxes do.
+void SetUpCaller() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(1, 2, 3);
     glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
     glNormal3f(0, 0.6f, 0.8f);
     glTexCoord2f(0.25f, 0.75f);
-    glBindBuffer(GL_ARRAY_BUFFER, setup.otherBuffer);
-    glClientActiveTexture(GL_TEXTURE1);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glClientActiveTexture(GL_TEXTURE0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(3, GL_FLOAT, 0, setup.colours.data());
-    glBindBuffer(GL_ARRAY_BUFFER, setup.otherBuffer);
-    glClientActiveTexture(GL_TEXTURE1);
 }
 
-void TearDownCaller() {
-    glClientActiveTexture(GL_TEXTURE1);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glClientActiveTexture(GL_TEXTURE0);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
-
-// Everything a draw could leave changed, as numbers.
-std::vector<double> StateAfter() {
-    std::vector<double> state;
-    const auto floats = [&state](GLenum what, int count) {
-        std::array<GLfloat, 16> v{};
-        glGetFloatv(what, v.data());
-        state.insert(state.end(), v.begin(), v.begin() + count);
-    };
-    const auto integer = [&state](GLenum what) {
-        GLint v = -1;
-        glGetIntegerv(what, &v);
-        state.push_back(v);
-    };
-    floats(GL_CURRENT_COLOR, 4);
-    floats(GL_CURRENT_NORMAL, 3);
-    floats(GL_CURRENT_TEXTURE_COORDS, 4);
-    floats(GL_MODELVIEW_MATRIX, 16);
-    integer(GL_MODELVIEW_STACK_DEPTH);
-    integer(GL_ARRAY_BUFFER_BINDING);
-    integer(GL_CLIENT_ACTIVE_TEXTURE);
-    integer(GL_CLIENT_ATTRIB_STACK_DEPTH);
-    for (const GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY}) {
-        state.push_back(glIsEnabled(array));
-    }
-    for (const GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
-        glClientActiveTexture(unit);
-        state.push_back(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
-    }
-    glClientActiveTexture(GL_TEXTURE1);
-    GLvoid* pointer = nullptr;
-    glGetPointerv(GL_COLOR_ARRAY_POINTER, &pointer);
-    state.push_back(static_cast<double>(reinterpret_cast<uintptr_t>(pointer)));
-    state.push_back(glIsEnabled(GL_FOG));
-    state.push_back(glGetError());
-    return state;
-}
-
+// With client arrays and buffer bindings of the caller's own in place.
 TEST_F(BatchTest, LeavesTheStateBoxesWouldLeave) {
-    ClientSetup setup;
+    testing_support::CallerArrays arrays;
     lib_->Call("draw2", "10"); // the divisor for the turn below
     for (const char* method : {"draw", "draw2"}) {
         SCOPED_TRACE(method);
         lib_->Call("setTimeDLL", "900");
-        SetUpCaller(setup);
+        SetUpCaller();
+        arrays.Apply();
         lib_->Call(method, "10");
-        const std::vector<double> batch = StateAfter();
-        TearDownCaller();
+        const std::vector<double> batch = testing_support::DrawState();
+        arrays.Undo();
 
-        SetUpCaller(setup);
+        SetUpCaller();
+        arrays.Apply();
         if (std::string(method) == "draw") {
             glRotatef(90, 0, 1, 0); // 900 ms at 10 ms per degree
         }
         DrawReference();
-        const std::vector<double> boxes = StateAfter();
-        TearDownCaller();
+        const std::vector<double> boxes = testing_support::DrawState();
+        arrays.Undo();
 
         ASSERT_EQ(batch.size(), boxes.size());
         for (size_t i = 0; i < batch.size(); ++i) {
             EXPECT_NEAR(batch[i], boxes[i], 1e-5) << "state value " << i;
         }
     }
-    glDeleteBuffers(1, &setup.otherBuffer);
 }
 
 } // namespace
