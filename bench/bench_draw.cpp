@@ -17,6 +17,7 @@
 // With --differences=FILE each series' last frame is compared pixel by pixel with the peer's
 // (the same angle and view) and the counts of differing pixels are written there. With
 // --pictures=DIR the last frame of each series is written there as PPM.
+#define GL_GLEXT_PROTOTYPES // before any GL header
 #include "bench/bench_common.h"
 #include "bench/large_model.h"
 
@@ -25,7 +26,6 @@
 #include "tests/prismlawn/lattice_reference.h"
 #include "tests/support/gl_context.h"
 
-#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
