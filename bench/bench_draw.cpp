@@ -5,7 +5,7 @@
 //
 // Tables:
 //   draw-cubefield  ours: player frames of the cube field through the plug-in (setTimeDLL, clear,
-//                   draw "16"), the clock stepping 15 degrees a frame, over two full turns.
+//                   draw "16"), the clock stepping 15 degrees a frame, over a full turn.
 //                   peer: the limit, one vertex-buffer draw of the same 255,552 vertices with the
 //                   fog on and the same turn. list: the lattice as it was first compiled, a push,
 //                   two translations, a box and a pop per cube in one display list.
@@ -46,8 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFramesPerTurn = 24; // 15 degrees a frame
-constexpr int kTurns = 2;
-const char* const kField = "cube field, two full turns, draw 16";
+const char* const kField = "cube field, a full turn, draw 16";
 
 struct Library {
     void* handle = nullptr;
@@ -98,6 +97,8 @@ void PlayerGLState(int width, int height) {
     gluPerspective(45.0, static_cast<double>(width) / height, 1.0, 1000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // The cube field takes the current colour, which a model drawn before may have changed.
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void KeepLastFrame(const std::string& name) {
@@ -249,7 +250,8 @@ void ApplyMaterial(const TMaterial& material) {
     glColor3f(colour.red, colour.green, colour.blue);
 }
 
-void ModelVertexBuffers(benchmark::State& state, const ModelCase& c) {
+// Not inlined, so that callgrind can count its instructions alone (--toggle-collect).
+[[gnu::noinline]] void ModelVertexBuffers(benchmark::State& state, const ModelCase& c) {
     PlayerGLState(800, 600);
     ModelLighting();
     glDisable(GL_TEXTURE_2D);
@@ -419,10 +421,11 @@ int main(int argc, char** argv) {
                                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     benchmark::AddCustomContext("gl_version",
                                 reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    // Each repetition runs a fixed number of frames: two full turns of the cube field, and as
-    // many model frames. --frames=N overrides it (for instruction counts under callgrind).
+    // Each repetition runs a fixed number of frames: a full turn of the cube field, and as many
+    // model frames; short repetitions, interleaved, let ours and the limit share the machine's
+    // moods. --frames=N overrides it (for instruction counts under callgrind).
     const std::string frames = bench::OptionValue(argc, argv, "frames");
-    const int64_t count = frames.empty() ? kFramesPerTurn * kTurns : std::stoll(frames);
+    const int64_t count = frames.empty() ? kFramesPerTurn : std::stoll(frames);
     const auto setUp = [count](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMillisecond)->Iterations(count)->MeasureProcessCPUTime()->UseRealTime();
     };
@@ -441,7 +444,7 @@ int main(int argc, char** argv) {
             (std::string("build-cubefield/") + series + "/lattice of 10,648 cubes").c_str(),
             function)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(2)
+            ->Iterations(1)
             ->MeasureProcessCPUTime()
             ->UseRealTime();
     }

@@ -304,10 +304,10 @@ def main():
     out.append("## 4. Drawing in an offscreen context (Mesa llvmpipe)\n")
     out.append(
         "800 × 600, the player's projection, one frame per iteration ended with `glFinish`, "
-        "48 frames per repetition. CPU time is the whole process's, llvmpipe's rendering "
+        "24 frames per repetition, the repetitions of all series interleaved. CPU time is the whole process's, llvmpipe's rendering "
         "threads included; times are per frame, CPU / wall. Cube field — *ours*: player "
         "frames through the plug-in (`setTimeDLL`, clear, `draw 16`), turning 15° a frame over "
-        "two full turns; *one buffer draw*: the limit, the same 255,552 vertices drawn from one "
+        "a full turn; *one buffer draw*: the limit, the same 255,552 vertices drawn from one "
         "vertex buffer with one `glDrawArrays`, the same fog and turn; *boxes list*: the "
         "lattice as it was first compiled (a push, two translations, a box and a pop per cube, "
         "in one display list). Goal: at most 1.1× the one-buffer draw. Models — *ours*: "
@@ -370,16 +370,32 @@ def main():
         "audio. *minimal window*: the same window and GL context with nothing else, stamped the "
         "same way; its content frame is its first frame 250 ms after its first, because no "
         "layer may run in the first 250 ms of a demo's clock (the timeline's positions 0 and "
-        "20), so that is the soonest any player can show content. The columns *ours* and "
-        "*minimal window* are wall times; *CPU* is the child's CPU time up to the stamp. "
+        "20), so that is the soonest any player can show content. CPU is the launched "
+        "program's own (all its threads) up to the stamp, wall the time from the fork. "
         "Goals: the first content frame in at most 1.5× the minimal window's CPU time, and "
         "under 1 second.\n")
-    met, judged = simple_table(
-        startup, "minimal window", "CPU ÷ minimal window (first content frame: ≤ 1.5)",
-        startup_cpu_goal, out,
-        extra=[("CPU: ours / minimal window",
-                lambda s, c: f"{seconds(child_cpu(s.get('ours')))} / "
-                             f"{seconds(child_cpu(s.get('peer')))}")])
+    out.append("| case | ours: CPU / wall | minimal window: CPU / wall | ours ÷ peer: CPU / wall "
+               "| CPU ÷ minimal window (first content frame: ≤ 1.5) |")
+    out.append("|---|---|---|---|---|")
+    met = judged = 0
+    for case, series in startup.items():
+        ours, peer = series.get("ours"), series.get("peer")
+
+        def launch(entry):
+            if entry is None:
+                return "-"
+            return f"{seconds(child_cpu(entry))} / {fmt_time(entry.wall)}{fmt_cv(entry.wall_cv)}"
+
+        text, ok = startup_cpu_goal(ours, peer, series, case)
+        if ok is not None:
+            judged += 1
+            met += 1 if ok else 0
+        cpu = None
+        if child_cpu(ours) is not None and child_cpu(peer):
+            cpu = child_cpu(ours) / child_cpu(peer)
+        out.append(f"| {case} | {launch(ours)} | {launch(peer)} | {fmt_ratio(cpu)} / "
+                   f"{fmt_ratio(wall_ratio(ours, peer))} | {text} |")
+    out.append("")
     summary.append(("Start-up to the first content frame at most 1.5× the minimal window in "
                     "CPU time", met, judged))
     under = [series["ours"].wall < 1e9 for case, series in startup.items()
@@ -388,7 +404,7 @@ def main():
                     sum(under), len(under)))
     out.append("Both demos create a prismlawn instance, whose `InitDLL` builds the lattice: "
                "*ours* is that call (one vertex buffer, filled a slab of cells at a time); "
-               "*boxes list* compiles the display list it replaced. Two builds per repetition, "
+               "*boxes list* compiles the display list it replaced. One build per repetition, "
                "CPU / wall.\n")
     simple_table(tables.get("build-cubefield", {}), "boxes list", "goal",
                  lambda o, p, s, c: ("none set", None), out)
