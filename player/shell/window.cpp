@@ -36,6 +36,10 @@ struct PlayerWindow {
     SDL_GLContext context = nullptr;
     SDL_TimerID titleTimer = 0;
     Uint32 timerEventType = 0;
+    // An Escape key-down not yet seen by a frame's end check. The loop handles every waiting
+    // event before a frame, so a quick tap's key-down and key-up can both arrive before the
+    // frame looks at `Keys`; the press must still end the run.
+    bool escapePressed = false;
 };
 PlayerWindow state;
 
@@ -387,6 +391,7 @@ void RunMessageLoop(const FrameHooks& hooks) {
         return;
     }
     // Every waiting event first; a frame only when none waits. No pacing, no swap interval.
+    state.escapePressed = false;
     bool done = false;
     while (!done) {
         SDL_Event event;
@@ -406,7 +411,7 @@ void RunMessageLoop(const FrameHooks& hooks) {
                 done = true;
             }
             SDL_GL_SwapWindow(state.window);
-            if (Keys[27] == 1) {
+            if (Keys[27] == 1 || state.escapePressed) {
                 done = true;
             }
         }
@@ -472,6 +477,9 @@ void PlayerWindowProc(const SDL_Event& event) {
         const uint8_t key = VirtualKeyFromSdl(event.key.keysym.sym);
         if (key != 0) {
             Keys[key] = event.type == SDL_KEYDOWN ? 1 : 0;
+        }
+        if (key == 27 && event.type == SDL_KEYDOWN) {
+            state.escapePressed = true;
         }
         break;
     }
