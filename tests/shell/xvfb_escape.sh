@@ -78,8 +78,7 @@ wait_until() {
     done
 }
 
-running() { kill -0 "$pid" 2>/dev/null; }
-ended() { ! running; }
+ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 # True once the player's window is there (sets window) or the player has ended.
 window=""
