@@ -2,8 +2,9 @@
 // addressed to an instance of benchnop, a plug-in whose exports do nothing.
 //
 // Series:
-//   ours  the core of the player's frame, without GL: sample the clock, send the time to every
-//         instance, run every layer (block lookup, the interpreter, ExecuteDLL and the method).
+//   ours  the core of the player's frame (TDemo::RunFrame) without GL: sample the clock, send
+//         the time to every instance, run every layer (block lookup, the interpreter,
+//         ExecuteDLL and the method).
 //   peer  the same plug-in calls made directly through function pointers: one setTimeDLL and,
 //         per line, ExecuteDLL with the method name and the method with its argument.
 // ours - peer is what the player adds per frame; the report sets it against the frame time of
@@ -75,10 +76,9 @@ void PlayerFrame(benchmark::State& state) {
     }
     demo->StartClock();
     demo->SetPosition(40); // inside every block, past the first 250 ms that run no layer
+    // The music never starts here, so the frame keeps the position set above.
     for (auto _ : state) {
-        demo->UpdateClock();
-        demo->Instances->SetTime(demo->CurrentTime());
-        demo->RunAllLayers();
+        benchmark::DoNotOptimize(demo->RunFrame());
     }
     state.counters["lines"] = kLayers * kLinesPerLayer;
     demo.reset();
@@ -114,8 +114,6 @@ void DirectCalls(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    // The demo's music set-up finds no music file; no sound device is wanted either.
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     benchmark::RegisterBenchmark("frame/ours/100 layers x 10 lines", PlayerFrame)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("frame/peer/100 layers x 10 lines", DirectCalls)

@@ -15,10 +15,11 @@ function(quorin_add_plugin name)
     target_link_libraries(${name} PRIVATE quorin_plugin_sdk ${ARG_LIBS})
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
     set(inf ${CMAKE_CURRENT_SOURCE_DIR}/${name}.inf)
-    if(EXISTS ${inf})
-        add_custom_command(TARGET ${name} POST_BUILD
-            COMMAND ${CMAKE_COMMAND} -E copy_if_different ${inf} ${QUORIN_PLUGIN_DIR}/${name}.inf)
+    if(NOT EXISTS ${inf})
+        message(FATAL_ERROR "plug-in ${name} has no method list ${inf}")
     endif()
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${inf} ${QUORIN_PLUGIN_DIR}/${name}.inf)
     set_property(GLOBAL APPEND PROPERTY QUORIN_PLUGINS ${name})
 endfunction()
 

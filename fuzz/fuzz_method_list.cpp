@@ -1,5 +1,6 @@
 // Fuzz target: the method list of a plug-in (the file beside its library, NAME.inf), read from
-// memory with ReadMethodNames, the reader TPlugin uses.
+// memory with ReadMethodNames, the reader TPlugin uses. Reading text lines from memory has no
+// failure: a TIOError escaping here is a bug, which libFuzzer reports.
 #include "player/core/plugin.h"
 #include "player/core/text_file.h"
 
@@ -16,12 +17,6 @@ void Check(bool condition) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Reading text lines from memory has no failure; a call of the fatal handler is a bug.
-    SetFatalIOHandler([](int) { std::abort(); });
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -5,8 +5,8 @@
 // whole course (AddInstance, the library path mapping, the failed load) without ever opening a
 // library. The data-stack commands are kept, not run.
 //
-// A fatal reading error must not end the process here: the handler throws, and the only fatal
-// error reading from memory can give is 106, a malformed integer.
+// A fatal reading error throws TIOError; the only one reading from memory can give is 106, a
+// malformed integer.
 #include "common/message.h"
 #include "player/core/demo.h"
 #include "player/core/text_file.h"
@@ -21,10 +21,6 @@ constexpr int kInvalidNumber = 106;
 // Relative, and missing: every library path built on it fails to load.
 const char* const kNoPlugins = "quorin-fuzz-no-such-folder/";
 
-struct FatalRead {
-    int code;
-};
-
 void Check(bool condition) {
     if (!condition) {
         std::abort();
@@ -34,7 +30,6 @@ void Check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetFatalIOHandler([](int code) { throw FatalRead{code}; });
     SetMessageSink([](const std::string&, const std::string&) {});
     return 0;
 }
@@ -52,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         demo.SetPluginPath(kNoPlugins);
         demo.Layers->LoadFromText(*file);
         demo.Instances->LoadFromText(*file);
-    } catch (const FatalRead& fatal) {
-        Check(fatal.code == kInvalidNumber);
+    } catch (const TIOError& fatal) {
+        Check(fatal.Code() == kInvalidNumber);
         return 0;
     }
     // What the rest of the player relies on.

@@ -8,6 +8,7 @@
 // collections and the data stack all follow this discipline.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -30,10 +31,18 @@ public:
     bool Used() const { return used_; }
 
     // Index 0 to Count() inclusive.
-    T& operator[](int32_t index) { return items_[static_cast<std::size_t>(index)]; }
-    const T& operator[](int32_t index) const { return items_[static_cast<std::size_t>(index)]; }
+    T& operator[](int32_t index) {
+        assert(InRange(index) && "counted list index outside 0..Count()");
+        return items_[static_cast<std::size_t>(index)];
+    }
+    const T& operator[](int32_t index) const {
+        assert(InRange(index) && "counted list index outside 0..Count()");
+        return items_[static_cast<std::size_t>(index)];
+    }
 
 private:
+    bool InRange(int32_t index) const { return index >= 0 && index <= Count(); }
+
     std::vector<T> items_;
     bool used_ = false;
 };

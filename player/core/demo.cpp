@@ -2,13 +2,13 @@
 
 #include "player/core/text_file.h"
 
+#include <cassert>
 #include <cmath>
-
-int32_t Progress = 0;
 
 TDemo::TDemo()
     : DataStack(1), Layers(std::make_unique<TDemoLayerCollection>()),
-      Instances(std::make_unique<TDemoInstanceCollection>()), Music(std::make_unique<TSound>()) {}
+      Instances(std::make_unique<TDemoInstanceCollection>()),
+      Music(std::make_unique<TSound>(Platform)) {}
 
 TDemo::~TDemo() {
     // Music first, then the layers, then the instances (each unloads its library).
@@ -103,7 +103,7 @@ void TDemo::RunDataStack() {
 
 void TDemo::DrawLoadingScreen() {
     if (Platform.DrawLoadingScreen) {
-        Platform.DrawLoadingScreen();
+        Platform.DrawLoadingScreen(Progress);
     }
 }
 
@@ -129,4 +129,43 @@ void TDemo::UpdateClock() {
 int32_t TDemo::CurrentTime() const {
     // Modulo 2^32, so a wrap of the tick counter during a run does no harm.
     return static_cast<int32_t>(LastTick - StartTick + static_cast<uint32_t>(TimeOffset));
+}
+
+void TDemo::SetStartTime(int32_t ms) {
+    assert(!ClockRunning && "SetStartTime after Start: the clock and the music would part");
+    // The clock and the music start at the same point of the timeline.
+    TimeOffset = ms;
+    Music->SetStartOffset(ms);
+}
+
+void TDemo::Start(const std::string& deviceContext) {
+    if (ProjectLoaded) {
+        return;
+    }
+    Instances->SetDeviceContext(deviceContext);
+    LoadProject(kProjectFileName);
+    Music->OpenStream(kMusicFileName);
+    Music->Play();
+    StartClock();
+    SetPosition(0);
+}
+
+TFrameResult TDemo::RunFrame() {
+    assert(ProjectLoaded && "RunFrame before Start: no project is loaded");
+    // One clock sample per frame: every reading of the time below sees the same value.
+    UpdateClock();
+    if (Music->IsPlaying()) {
+        SetPosition(20 * (CurrentTime() / 125));
+    }
+    Instances->SetTime(CurrentTime());
+    if (Platform.ClearScreen) {
+        Platform.ClearScreen();
+    }
+    // An Exit run by this frame's layers is seen by the next frame, which is still drawn.
+    const TFrameResult result = ExitRequested ? TFrameResult::Quit : TFrameResult::Continue;
+    // Positions 0 and 20 (the first 250 ms) run no layer.
+    if (Position > 20) {
+        RunAllLayers();
+    }
+    return result;
 }

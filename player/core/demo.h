@@ -1,5 +1,8 @@
 // The demo: its layers, instances, music, the data stack of start-up commands, the header texts,
-// the timeline position and the clock.
+// the timeline position and the clock; and the rules of a run: the start (load, music, clock)
+// and the frame (clock, position, time to the plug-ins, Exit, layers). The platform reaches the
+// demo through Start and RunFrame, and the demo reaches the platform through its hooks
+// (platform.h).
 //
 // Time units: the clock is in milliseconds from the platform's tick counter; the position is in
 // ticks of 6.25 ms (20 ticks every 125 ms while the music plays); layer blocks are in ticks and
@@ -8,10 +11,10 @@
 
 #include "player/core/instances.h"
 #include "player/core/layers.h"
+#include "player/core/platform.h"
 #include "player/core/sound.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,20 +22,14 @@
 
 class TTextFile;
 
-// Loading progress in percent; drives the loading bar.
-extern int32_t Progress;
-// The plug-in name chosen by the last SelectPlugin command, for Create.
-extern std::string SelectedPlugin;
+// The files of a demo folder, in the working directory.
+inline constexpr char kProjectFileName[] = "demo.dmo";
+inline constexpr char kMusicFileName[] = "music.mp3";
 
-// What the platform layer supplies to the demo. Every member may stay empty.
-struct TDemoPlatform {
-    // The millisecond tick counter (wraps at 2^32). Empty: the clock never moves.
-    std::function<uint32_t()> Ticks;
-    // Draws and presents one loading screen with the current Progress. Empty, or no GL context
-    // yet (the header pre-read): nothing is drawn.
-    std::function<void()> DrawLoadingScreen;
-    // Makes the loading screen's font again (after every data-stack command).
-    std::function<void()> CreateTextFont;
+// What a frame asks of the platform when it is done.
+enum class TFrameResult {
+    Continue,
+    Quit, // an Exit command asked to end the run: end it after this frame
 };
 
 class TDemo {
@@ -42,6 +39,7 @@ public:
     TDemo(const TDemo&) = delete;
     TDemo& operator=(const TDemo&) = delete;
 
+    // Set by the platform before the demo loads; the music reads it whenever it plays.
     TDemoPlatform Platform;
 
     bool HeaderFlag = false;
@@ -63,6 +61,30 @@ public:
     uint32_t StartTick = 0;
     int32_t TimeOffset = 0; // ms added to the clock time
     bool ProjectLoaded = false;
+    // Loading progress in percent; drives the loading bar.
+    int32_t Progress = 0;
+    // The plug-in name chosen by the last SelectPlugin command, for Create.
+    std::string SelectedPlugin;
+
+    // The run: Start once the window and its GL context exist, then RunFrame over and over.
+    //
+    // Start: `deviceContext` becomes what every plug-in's InitDLL receives; then the full load
+    // of the project file (LoadProject), the music file opened and played, the clock started at 0
+    // and the position set to 0. Does nothing when the project is loaded already. A file that
+    // cannot be read throws TIOError, as in LoadProject.
+    void Start(const std::string& deviceContext);
+    // One frame of the timeline:
+    //   1. one clock sample: every reading of the time in this frame gives the same value;
+    //   2. while the music plays, the position follows the clock: 20 ticks every full 125 ms;
+    //   3. the time in ms to every instance (setTimeDLL);
+    //   4. Platform.ClearScreen: the picture starts;
+    //   5. an Exit from an earlier frame or the data stack makes the result Quit;
+    //   6. above position 20 (from 250 ms on), every layer.
+    // The frame is run in full either way; the platform ends the run after a Quit. A layer's
+    // Create whose method list cannot be read throws TIOError.
+    TFrameResult RunFrame();
+    // Where the timeline and the music begin, in ms from their start. Before Start only.
+    void SetStartTime(int32_t ms);
 
     // Header and data stack.
     void AddStackItem(const std::string& line);
@@ -73,6 +95,7 @@ public:
     void ReadHeader(TTextFile& file, bool collect);
 
     // The full load: header, layers, instances, start-up lines, sound set-up, data stack.
+    // A file that cannot be read, or a malformed number, throws TIOError (text_file.h).
     void LoadProject(const std::string& fileName);
     void InitInstances();
     void RunDataStack();

@@ -2,8 +2,6 @@
 
 #include "player/core/demo.h"
 
-std::string SelectedPlugin;
-
 TCommandParts SplitCommand(const std::string& line) {
     TCommandParts parts;
     const size_t firstSpace = line.find(' ');

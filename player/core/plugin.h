@@ -4,6 +4,7 @@
 #include "quorin_plugin.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ public:
     // Loads the library at `path` (a plug-in path as the project gives it: PluginLibraryPath
     // maps it), resolves the fixed entries and reads the method list `path` + ".inf". A library
     // that fails to load leaves the plug-in unloaded (one diagnostic line); a method list that
-    // cannot be read beside a loaded library is a fatal I/O error.
+    // cannot be read beside a loaded library throws TIOError (a fatal error).
     void LoadLibraryFile(const std::string& path);
 
     const std::string& Name() const { return name_; }
@@ -53,7 +54,10 @@ public:
     // Calls the listed method `name` with `argument`, when it is listed and exported.
     void CallMethod(const std::string& name, const char* argument) const;
 
-    const RDLLMethod& Method(int index) const { return methods_[static_cast<size_t>(index)]; }
+    const RDLLMethod& Method(int index) const {
+        assert(index >= 0 && index < MethodCapacity && "method index outside the table");
+        return methods_[static_cast<size_t>(index)];
+    }
     bool HasExecute() const { return executeProc_ != nullptr; }
     bool HasInit() const { return initProc_ != nullptr; }
     bool HasFree() const { return freeProc_ != nullptr; }

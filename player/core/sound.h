@@ -1,38 +1,44 @@
 // The soundtrack: one file streamed once. Every failure of the audio system is ignored; the
 // timeline runs with or without sound.
 //
-// The platform layer implements this class (SDL2_mixer); the core only drives it.
+// TSound keeps the rules (nothing plays before Init; Playing is set by Play whatever the audio
+// did, and stays set to the end of the run); the platform's TMusicOutput makes the sound.
 #pragma once
 
+#include "player/core/platform.h"
+
+#include <cstdint>
 #include <string>
 
 class TSound {
 public:
-    TSound() = default;
-    ~TSound(); // leaves the stream and the audio system to the end of the process
+    // Silent until Init. The output is read from `platform` when needed; `platform` must
+    // outlive the object.
+    explicit TSound(const TDemoPlatform& platform) : platform_(platform) {}
     TSound(const TSound&) = delete;
     TSound& operator=(const TSound&) = delete;
 
-    // Opens the audio output (44100 Hz, 32 mixing channels). Initialized() is set before the
-    // library is opened, whatever happens then.
+    // Opens the audio output. Initialized() is set before the output is asked, whatever
+    // happens then.
     void Init();
-    // Opens `fileName` as a stream that plays once. A missing file leaves no stream (one
-    // diagnostic line); Play() then does nothing audible.
+    // Opens `fileName` as a stream that plays once. A file that cannot be opened leaves no
+    // stream (one diagnostic line); Play() then does nothing audible.
     void OpenStream(const std::string& fileName);
-    // Starts the stream; nothing before Init(). Playing() is set whatever the calls returned.
+    // Starts the stream; nothing before Init(). IsPlaying() is set whatever the output did.
     void Play();
     bool IsPlaying() const { return playing_; }
 
     bool Initialized() const { return initialized_; }
-    bool HasStream() const { return stream_ != nullptr; }
+    bool HasStream() const { return hasStream_; }
 
     // Where the stream starts, in milliseconds from the beginning of the file (0 by default).
-    void SetStartOffset(int ms) { startOffsetMs_ = ms; }
+    void SetStartOffset(int32_t ms) { startOffsetMs_ = ms; }
 
 private:
-    void* stream_ = nullptr; // Mix_Music*
+    const TDemoPlatform& platform_;
     bool initialized_ = false;
     bool playing_ = false;
-    bool audioOpen_ = false;
-    int startOffsetMs_ = 0;
+    bool deviceOpen_ = false;
+    bool hasStream_ = false;
+    int32_t startOffsetMs_ = 0;
 };

@@ -1,11 +1,9 @@
 #include "player/core/text_file.h"
 
-#include "common/message.h"
 #include "common/paths.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -19,11 +17,6 @@ constexpr int kInvalidNumber = 106;
 
 // The end-of-file marker of old DOS text files: nothing after it is read.
 constexpr char kEndOfFileMark = 0x1A;
-
-FatalIOHandler& Handler() {
-    static FatalIOHandler handler;
-    return handler;
-}
 
 bool FolderExists(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -114,7 +107,7 @@ std::unique_ptr<TTextFile> TTextFile::Open(const std::string& path) {
     const std::string hostPath = HostPath(path);
     FILE* f = std::fopen(hostPath.c_str(), "rb");
     if (f == nullptr) {
-        FatalIOError(IOErrorFromErrno(errno, hostPath));
+        throw TIOError(IOErrorFromErrno(errno, hostPath));
     }
     std::string data;
     char buffer[65536];
@@ -126,7 +119,7 @@ std::unique_ptr<TTextFile> TTextFile::Open(const std::string& path) {
     const int err = errno;
     std::fclose(f);
     if (failed) {
-        FatalIOError(err == EISDIR ? kAccessDenied : kReadError);
+        throw TIOError(err == EISDIR ? kAccessDenied : kReadError);
     }
     return std::unique_ptr<TTextFile>(new TTextFile(std::move(data)));
 }
@@ -148,7 +141,7 @@ int32_t ReadInteger(TTextFile& file) {
     }
     int32_t value = 0;
     if (!ParseInteger(run, value)) {
-        FatalIOError(kInvalidNumber);
+        throw TIOError(kInvalidNumber);
     }
     SkipRestOfLine(file);
     return value;
@@ -170,18 +163,6 @@ std::unique_ptr<TTextFile> OpenProjectFile(const std::string& path) {
         file->Rewind();
     }
     return file;
-}
-
-void SetFatalIOHandler(FatalIOHandler handler) {
-    Handler() = std::move(handler);
-}
-
-void FatalIOError(int code) {
-    if (Handler()) {
-        Handler()(code);
-    }
-    ShowMessage("I/O error " + std::to_string(code), "Error");
-    std::exit(code);
 }
 
 int IOErrorFromErrno(int err, const std::string& path) {

@@ -4,20 +4,33 @@
 // text line. A byte 0x1A ends the file wherever it stands. Reading past the end is no error: an
 // integer reads as 0, a text line as empty.
 //
-// Failures to open or read a file, and a malformed integer, are fatal: FatalIOError shows a box
-// captioned "Error" with the I/O error number and ends the process with that number as its exit
-// code (2 file not found, 3 path not found, 5 access denied, 100 read error, 106 invalid number).
+// Failures to open or read a file, and a malformed integer, are fatal errors: the reader throws
+// TIOError with the I/O error number (2 file not found, 3 path not found, 5 access denied,
+// 100 read error, 106 invalid number). The player's top level shows "I/O error N" in a box
+// captioned "Error" and ends the process with N as its exit code (common/message.h).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+
+// A file the demo cannot do without could not be read. what() is the text the player shows:
+// "I/O error N".
+class TIOError : public std::runtime_error {
+public:
+    explicit TIOError(int code)
+        : std::runtime_error("I/O error " + std::to_string(code)), code_(code) {}
+    int Code() const { return code_; }
+
+private:
+    int code_;
+};
 
 // An open text file, held in memory from its first byte to its end (or to the first 0x1A).
 class TTextFile {
 public:
-    // Opens `path` (mapped through HostPath); any failure is fatal.
+    // Opens `path` (mapped through HostPath); any failure throws TIOError.
     static std::unique_ptr<TTextFile> Open(const std::string& path);
     // A file made from bytes in memory, for tests and fuzzing.
     static std::unique_ptr<TTextFile> FromBytes(std::string bytes);
@@ -38,7 +51,7 @@ private:
 
 // Skips every byte <= 0x20, takes the following run of bytes > 0x20 as a signed 32-bit integer
 // (decimal, or hexadecimal after "$", "x" or "0x"), then skips the rest of that line.
-// 0 at the end of the file; a run that is no valid integer is fatal error 106.
+// 0 at the end of the file; a run that is no valid integer throws TIOError 106.
 int32_t ReadInteger(TTextFile& file);
 
 // The next line, whole, without its line end and with lone CRs dropped; empty at the end.
@@ -55,14 +68,6 @@ inline bool MoreEntries(const TTextFile& file, int64_t index) {
 // Opens a project file and handles its version line: unless the first line is exactly
 // "version2", reading starts again from the first line.
 std::unique_ptr<TTextFile> OpenProjectFile(const std::string& path);
-
-// Reports I/O error `code` in an "Error" box and ends the process with that exit code.
-[[noreturn]] void FatalIOError(int code);
-
-// The fatal handler can be replaced (fuzzing, tests): it must not return. An empty function
-// restores the default.
-using FatalIOHandler = std::function<void(int code)>;
-void SetFatalIOHandler(FatalIOHandler handler);
 
 // The I/O error number for an errno value from opening `path`.
 int IOErrorFromErrno(int err, const std::string& path);

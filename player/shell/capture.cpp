@@ -1,10 +1,14 @@
 #include "player/shell/capture.h"
 
+#include "common/message.h"
+#include "player/core/demo.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_opengl.h>
 #include <png.h>
 
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWriteFailedExitCode = 74; // EX_IOERR of sysexits.h
-constexpr const char* kMusicFile = "music.mp3";
 
 double NowSeconds() {
     using Clock = std::chrono::steady_clock;
@@ -145,7 +148,9 @@ std::string FrameFileName(int64_t index) {
 }
 
 FrameCapture::FrameCapture(fs::path outDir, int32_t fps, int32_t startMs, int32_t durationMs)
-    : outDir_(std::move(outDir)), fps_(fps), startMs_(startMs), durationMs_(durationMs) {}
+    : outDir_(std::move(outDir)), fps_(fps), startMs_(startMs), durationMs_(durationMs) {
+    assert(fps_ > 0 && "a capture needs a frame rate above 0 (ParseOptions checks --fps)");
+}
 
 bool FrameCapture::Prepare(std::string& error) {
     std::error_code code;
@@ -169,7 +174,7 @@ uint32_t FrameCapture::Ticks() const {
 bool FrameCapture::BeforeFrame() {
     if (!musicLengthKnown_) {
         musicLengthKnown_ = true;
-        musicEndMs_ = MusicLengthMs(kMusicFile);
+        musicEndMs_ = MusicLengthMs(kMusicFileName);
         startSeconds_ = NowSeconds();
     }
     const int64_t elapsed = ElapsedMs(frame_);
@@ -200,7 +205,7 @@ bool FrameCapture::AfterFrame() {
     }
     const fs::path path = outDir_ / FrameFileName(frame_);
     if (!WritePng(path, width, height, rows_)) {
-        std::fprintf(stderr, "\ncapture: cannot write '%s'\n", path.c_str());
+        Report("cannot write '" + path.string() + "'");
         failed_ = true;
         return false;
     }
@@ -217,15 +222,16 @@ void FrameCapture::ShowProgress(bool force) {
     lastProgress_ = now;
     const double spent = now - startSeconds_;
     const double rate = spent > 0.0 ? static_cast<double>(frame_) / spent : 0.0;
-    std::fprintf(stderr, "\rcapture: %s s captured (%lld frames), %.1f frames/s   ",
-                 SecondsText(ElapsedMs(frame_)).c_str(), static_cast<long long>(frame_), rate);
-    std::fflush(stderr);
+    char rateText[32];
+    std::snprintf(rateText, sizeof rateText, "%.1f", rate);
+    ReportProgress(SecondsText(ElapsedMs(frame_)) + " s captured (" + std::to_string(frame_) +
+                   " frames), " + rateText + " frames/s   ");
 }
 
 bool FrameCapture::MakeVideo() {
     const std::string ffmpeg = FindInPath("ffmpeg");
     if (ffmpeg.empty()) {
-        std::fprintf(stderr, "capture: ffmpeg is not installed; frames only, no demo.mp4\n");
+        Report("ffmpeg is not installed; frames only, no demo.mp4");
         return true;
     }
     const fs::path video = outDir_ / "demo.mp4";
@@ -238,33 +244,32 @@ bool FrameCapture::MakeVideo() {
                                      std::to_string(fps_),
                                      "-i",
                                      (outDir_ / "frame_%06d.png").string()};
-    const bool music = fs::is_regular_file(kMusicFile);
+    const bool music = fs::is_regular_file(kMusicFileName);
     if (music) {
-        argv.insert(argv.end(), {"-ss", SecondsText(startMs_), "-i", kMusicFile, "-map", "0:v",
+        argv.insert(argv.end(), {"-ss", SecondsText(startMs_), "-i", kMusicFileName, "-map", "0:v",
                                  "-map", "1:a", "-c:a", "aac", "-shortest"});
     }
     argv.insert(argv.end(), {"-pix_fmt", "yuv420p", video.string()});
     if (!RunProgram(argv)) {
-        std::fprintf(stderr, "capture: ffmpeg could not make '%s'\n", video.c_str());
+        Report("ffmpeg could not make '" + video.string() + "'");
         return false;
     }
-    std::fprintf(stderr, "capture: video %s\n", video.c_str());
+    Report("video " + video.string());
     return true;
 }
 
 int FrameCapture::Finish() {
     if (frame_ > 0) {
         ShowProgress(true);
-        std::fprintf(stderr, "\n");
+        EndProgress();
     }
     if (failed_) {
         return kWriteFailedExitCode;
     }
     if (frame_ == 0) {
-        std::fprintf(stderr, "capture: no frame was captured\n");
+        Report("no frame was captured");
         return 1;
     }
-    std::fprintf(stderr, "capture: %lld frames in %s\n", static_cast<long long>(frame_),
-                 outDir_.c_str());
+    Report(std::to_string(frame_) + " frames in " + outDir_.string());
     return MakeVideo() ? 0 : kWriteFailedExitCode;
 }

@@ -39,8 +39,6 @@ public:
     // the video could not be written, or 1 when no frame was captured at all.
     int Finish();
 
-    int64_t FramesWritten() const { return frame_; }
-
 private:
     int64_t ElapsedMs(int64_t frame) const;
     void ShowProgress(bool force);

@@ -55,7 +55,8 @@ int32_t LoadingBarWidth(int32_t progress) {
         std::nearbyint(static_cast<double>(progress) * kBarFullWidth / 100.0));
 }
 
-void DrawLoadingScreenPicture(int32_t progress, const std::function<void()>& present) {
+void DrawLoadingScreenPicture(int32_t progress, const TTextFont& font,
+                              const std::function<void()>& present) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glLoadIdentity();
     glDepthMask(GL_FALSE);
@@ -69,7 +70,7 @@ void DrawLoadingScreenPicture(int32_t progress, const std::function<void()>& pre
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
-    PrintAt("Loading...", 241.0f, 330.0f);
+    PrintAt(font, "Loading...", 241.0f, 330.0f);
 
     glColor3f(1.0f, 1.0f, 1.0f);
     DrawRect(241, 284, 318, 32); // frame

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+struct TTextFont;
+
 // Overlay projection on: pushes the projection and modelview matrices and sets both for the
 // 800 x 600 overlay. EndOverlay pops them and leaves the modelview matrix selected.
 void BeginOverlay();
@@ -21,6 +23,8 @@ void DrawRect(int32_t x, int32_t y, int32_t width, int32_t height);
 // 310 pixels, rounded to the nearest pixel with halves to even.
 int32_t LoadingBarWidth(int32_t progress);
 
-// Clears the buffers and draws one loading screen showing `progress` percent, flushes, then
-// calls `present` to show the picture (a buffer swap). Leaves the current colour white.
-void DrawLoadingScreenPicture(int32_t progress, const std::function<void()>& present);
+// Clears the buffers and draws one loading screen showing `progress` percent, its text in
+// `font`, flushes, then calls `present` to show the picture (a buffer swap). Leaves the current
+// colour white.
+void DrawLoadingScreenPicture(int32_t progress, const TTextFont& font,
+                              const std::function<void()>& present);

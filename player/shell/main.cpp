@@ -4,14 +4,20 @@
 // to frames and video.
 //
 // Exit codes: 0 for every ordinary ending, set-up failures included (they are reported in
-// "Error" boxes); a project file that cannot be read ends the process with its I/O error
-// number (2 when demo.dmo is missing, 106 for a malformed number) before any window opens.
-// 64 for a command line that cannot be understood, 66 for a demo folder that cannot be
-// entered, 73 for a capture folder that cannot be made; a capture ends with
+// "Error" boxes); a project file or method list that cannot be read ends the process at once
+// with its I/O error number (2 when demo.dmo is missing, before any window opens; 106 for a
+// malformed number). 64 for a command line that cannot be understood, 66 for a demo folder
+// that cannot be entered, 73 for a capture folder that cannot be made; a capture ends with
 // FrameCapture::Finish's code.
+//
+// This is the top of the error policy (common/message.h): the fatal errors of the whole run
+// end up here, and only here is the process ended.
 
+#include "common/message.h"
 #include "player/core/demo.h"
+#include "player/core/text_file.h"
 #include "player/shell/capture.h"
+#include "player/shell/message_loop.h"
 #include "player/shell/options.h"
 #include "player/shell/window.h"
 
@@ -36,16 +42,30 @@ void SetupFloatingPoint() {
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-// What the run is asked to do. Without arguments: the demo in the working directory, full
-// screen at 800 x 600.
-struct PlayerSettings {
-    int32_t width = 800;
-    int32_t height = 600;
-    bool fullScreen = true;
-};
-
 constexpr int kNoDemoDirExitCode = 66;    // EX_NOINPUT
 constexpr int kNoCaptureDirExitCode = 73; // EX_CANTCREAT
+
+// Plays the demo in the working directory with `shell`'s settings, or captures it with
+// `capture`. Returns the exit code of an ordinary ending; a fatal reading error throws.
+int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
+    shell.Demo = std::make_unique<TDemo>();
+    ConnectDemoToPlatform(shell);
+    // Layer 0 until the project's first layer takes over the slot and its name.
+    shell.Demo->Layers->AddLayer("Untitled");
+    // Only the header; a missing or unreadable project file throws here, before any window.
+    shell.Demo->ReadSettings(kProjectFileName);
+    shell.Demo->SetStartTime(startMs);
+    if (capture == nullptr) {
+        RunMessageLoop(shell);
+        return 0;
+    }
+    // The capture drives the clock: frame i is rendered at its own time, whatever the real one.
+    shell.Demo->Platform.Ticks = [capture] { return capture->Ticks(); };
+    shell.Hooks.beforeFrame = [capture] { return capture->BeforeFrame(); };
+    shell.Hooks.afterFrame = [capture] { return capture->AfterFrame(); };
+    RunMessageLoop(shell);
+    return capture->Finish();
+}
 
 } // namespace
 
@@ -61,16 +81,18 @@ int main(int argc, char** argv) {
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case OptionsAction::Error:
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), parsed.error.c_str(),
-                     UsageText(program).c_str());
+        Report(parsed.error);
+        std::fputs(UsageText(program).c_str(), stderr);
         return kUsageExitCode;
     case OptionsAction::Run:
         break;
     }
     const PlayerOptions& options = parsed.options;
-    PlayerSettings settings;
-    settings.fullScreen = !options.windowed;
+    SetMessageBox(ShowSdlMessageBox);
 
+    // Alive to the end of the process: a fatal error ends it with the window still up.
+    TPlayerShell shell;
+    shell.FullScreen = !options.windowed;
     std::unique_ptr<FrameCapture> capture;
     if (!options.captureDir.empty()) {
         // Relative to where the player was started, not to the demo folder.
@@ -80,43 +102,25 @@ int main(int argc, char** argv) {
                                            options.fps, options.startMs, options.durationMs);
         std::string error;
         if (!capture->Prepare(error)) {
-            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+            Report(error);
             return kNoCaptureDirExitCode;
         }
         // Captures are silent and need no screen; the frames are read back from the context.
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        OffscreenFallback = true;
-        settings.fullScreen = false;
+        shell.OffscreenFallback = true;
+        shell.FullScreen = false;
     }
     if (!options.demoDir.empty() && chdir(options.demoDir.c_str()) != 0) {
-        std::fprintf(stderr, "%s: cannot enter the demo folder '%s': %s\n", program.c_str(),
-                     options.demoDir.c_str(), std::strerror(errno));
+        Report("cannot enter the demo folder '" + options.demoDir + "': " + std::strerror(errno));
         return kNoDemoDirExitCode;
     }
 
-    // The demo lives to the end of the process unless a close request frees it (window.h).
-    Demo = new TDemo;
-    ConnectDemoToPlatform(*Demo);
-    // Layer 0 until the project's first layer takes over the slot and its name.
-    Demo->Layers->AddLayer("Untitled");
-    // Only the header; a missing or unreadable project file ends the process here.
-    Demo->ReadSettings("demo.dmo");
-    // The clock and the music start at the same point of the timeline.
-    Demo->TimeOffset = options.startMs;
-    Demo->Music->SetStartOffset(options.startMs);
-
-    ScreenWidth = settings.width;
-    ScreenHeight = settings.height;
-    FullScreen = settings.fullScreen;
-    if (!capture) {
-        RunMessageLoop();
-        return 0;
+    try {
+        return Play(shell, capture.get(), options.startMs);
+    } catch (const TIOError& error) {
+        // A project file or method list that cannot be read: no later step runs and nothing is
+        // torn down (std::exit leaves `shell` as it is, its window still open under the box).
+        ShowMessage(error.what(), "Error");
+        std::exit(error.Code());
     }
-    FrameCapture& frames = *capture;
-    Demo->Platform.Ticks = [&frames] { return frames.Ticks(); };
-    FrameHooks hooks;
-    hooks.beforeFrame = [&frames] { return frames.BeforeFrame(); };
-    hooks.afterFrame = [&frames] { return frames.AfterFrame(); };
-    RunMessageLoop(hooks);
-    return frames.Finish();
 }

@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-uint32_t FontListBase = 0;
-
 namespace {
 
 constexpr int kGlyphCount = 120;
@@ -100,13 +98,13 @@ void CompileGlyph(FT_Face face, unsigned code, GLuint list) {
 
 } // namespace
 
-void CreateTextFont(const std::string& face) {
-    if (FontListBase != 0) {
-        glDeleteLists(FontListBase, kGlyphCount);
-        FontListBase = 0;
+void CreateTextFont(TTextFont& textFont, const std::string& face) {
+    if (textFont.FontListBase != 0) {
+        glDeleteLists(textFont.FontListBase, kGlyphCount);
+        textFont.FontListBase = 0;
     }
-    FontListBase = glGenLists(kGlyphCount);
-    if (FontListBase == 0) {
+    textFont.FontListBase = glGenLists(kGlyphCount);
+    if (textFont.FontListBase == 0) {
         return;
     }
 
@@ -135,14 +133,14 @@ void CreateTextFont(const std::string& face) {
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     for (unsigned code = 0; code < kGlyphCount; ++code) {
-        CompileGlyph(font.face, code, FontListBase + code);
+        CompileGlyph(font.face, code, textFont.FontListBase + code);
     }
     glPopClientAttrib();
 }
 
-void PrintAt(const char* text, float x, float y) {
+void PrintAt(const TTextFont& font, const char* text, float x, float y) {
     glRasterPos2f(x, y);
-    if (text == nullptr || FontListBase == 0) {
+    if (text == nullptr || font.FontListBase == 0) {
         return;
     }
     // Only codes with a glyph list of their own are called: a list number past the font would
@@ -155,7 +153,7 @@ void PrintAt(const char* text, float x, float y) {
         }
     }
     glPushAttrib(GL_LIST_BIT);
-    glListBase(FontListBase);
+    glListBase(font.FontListBase);
     glCallLists(static_cast<GLsizei>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
     glPopAttrib();
 }

@@ -7,15 +7,18 @@
 #include <cstdint>
 #include <string>
 
-// First of the 120 display lists holding the glyphs; 0 until CreateTextFont has run.
-extern uint32_t FontListBase;
+// A font made by CreateTextFont. Its lists belong to the GL context that was current then.
+struct TTextFont {
+    // First of the 120 display lists holding the glyphs; 0 until CreateTextFont has run.
+    uint32_t FontListBase = 0;
+};
 
-// Builds the glyph lists for `face` (12 pixels to the em, bold, monochrome) and makes them the
-// current font. Lists made by an earlier call are released first. When no font can be found
-// the lists stay empty and text draws nothing (one diagnostic line says why).
-void CreateTextFont(const std::string& face);
+// Builds the glyph lists for `face` (12 pixels to the em, bold, monochrome) into `font`. Lists
+// made by an earlier call are released first. When no font can be found the lists stay empty
+// and text draws nothing (one diagnostic line says why).
+void CreateTextFont(TTextFont& font, const std::string& face);
 
-// Draws `text` with its base line starting at (x, y) in the current projection: the raster
-// position is set there, then one glyph list runs per byte. Bytes of 120 and above draw nothing.
-// A null text only moves the raster position.
-void PrintAt(const char* text, float x, float y);
+// Draws `text` in `font` with its base line starting at (x, y) in the current projection: the
+// raster position is set there, then one glyph list runs per byte. Bytes of 120 and above draw
+// nothing. A null text, or a font not made yet, only moves the raster position.
+void PrintAt(const TTextFont& font, const char* text, float x, float y);

@@ -13,6 +13,7 @@
 //   loadModel   adds an entry for the 3DS file at the given path (relative to the working
 //               directory), even when the file cannot be read
 //   drawModel   draws the first entry loaded with exactly the given text
+#include "common/message.h"
 #include "plugins/meshvault/handler.h"
 #include "plugins/meshvault/textures.h"
 #include "quorin_plugin.h"
@@ -40,6 +41,8 @@ void ReleaseTexture(uint32_t texture) {
 } // namespace
 
 QUORIN_EXPORT void InitDLL(const char* /*handle*/) {
+    // Texture and version messages in the host's boxes, when the host has SDL loaded.
+    SetMessageBox(ShowSdlMessageBox);
     SetTextureHooks(TTextureHooks{LoadTexture, ReleaseTexture});
     // The old registry goes first: its textures were made in the same context.
     ModelHandler.reset();

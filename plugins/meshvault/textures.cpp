@@ -7,27 +7,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-namespace {
-
-using TPictureReader = bool (*)(const std::string&, bool, TPicture&);
-
-bool ReadAndMake(TPictureReader read, const std::string& name, uint32_t& texture,
-                 bool fromResource) {
-    TPicture picture;
-    if (!read(name, fromResource, picture)) {
-        return false;
-    }
-    const uint32_t made = MakeTexture(picture);
-    if (made == 0) {
-        Diagnostic("texture " + name + " could not be uploaded");
-        return false;
-    }
-    texture = made;
-    return true;
-}
-
-} // namespace
-
 uint32_t MakeTexture(uint16_t width, uint16_t height, unsigned format, const uint8_t* pixels) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -57,18 +36,16 @@ uint32_t MakeTexture(const TPicture& picture) {
                        picture.channels == 4 ? GL_RGBA : GL_RGB, picture.pixels.data());
 }
 
-bool ReadBmpTexture(const std::string& name, uint32_t& texture, bool fromResource) {
-    return ReadAndMake(ReadBmpPicture, name, texture, fromResource);
-}
-
-bool ReadJpegTexture(const std::string& name, uint32_t& texture, bool fromResource) {
-    return ReadAndMake(ReadJpegPicture, name, texture, fromResource);
-}
-
-bool ReadTgaTexture(const std::string& name, uint32_t& texture, bool fromResource) {
-    return ReadAndMake(ReadTgaPicture, name, texture, fromResource);
-}
-
 bool LoadTextureFile(const std::string& name, uint32_t& texture, bool fromResource) {
-    return ReadAndMake(LoadPicture, name, texture, fromResource);
+    TPicture picture;
+    if (!LoadPicture(name, fromResource, picture)) {
+        return false;
+    }
+    const uint32_t made = MakeTexture(picture);
+    if (made == 0) {
+        Diagnostic("texture " + name + " could not be uploaded");
+        return false;
+    }
+    texture = made;
+    return true;
 }

@@ -13,11 +13,6 @@
 // `fromResource` reads the picture from the plug-in's resource store instead of a file.
 bool LoadTextureFile(const std::string& name, uint32_t& texture, bool fromResource);
 
-// The readers LoadTextureFile chooses from, with the same contract for one format each.
-bool ReadBmpTexture(const std::string& name, uint32_t& texture, bool fromResource);
-bool ReadJpegTexture(const std::string& name, uint32_t& texture, bool fromResource);
-bool ReadTgaTexture(const std::string& name, uint32_t& texture, bool fromResource);
-
 // Creates a texture from `pixels` (width * height pixels, rows bottom-up, tightly packed) in
 // `format` GL_RGB or GL_RGBA, with GL_MODULATE, linear filters and a full mipmap chain, and
 // leaves it bound to GL_TEXTURE_2D. GL_UNPACK_ALIGNMENT is 1 during the upload and restored

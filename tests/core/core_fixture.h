@@ -1,11 +1,46 @@
-// Shared fixtures of the core suites: a scratch demo folder with the recording plug-in.
+// Shared fixtures of the core suites: a scratch demo folder with the recording plug-in, an
+// audio output that records what it is told, and the I/O error a reading throws.
 #pragma once
 
+#include "player/core/platform.h"
+#include "player/core/text_file.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+// An audio output that plays nothing and records every call: "open", "load PATH", "start MS".
+class FakeMusic : public TMusicOutput {
+public:
+    bool OpenDevice() override {
+        calls.push_back("open");
+        return deviceWorks;
+    }
+    bool LoadStream(const std::string& hostPath, std::string& error) override {
+        calls.push_back("load " + hostPath);
+        if (!streamWorks) {
+            error = "not an MP3 file";
+        }
+        return streamWorks;
+    }
+    void Start(int32_t offsetMs) override { calls.push_back("start " + std::to_string(offsetMs)); }
+
+    bool deviceWorks = true;
+    bool streamWorks = true;
+    std::vector<std::string> calls;
+};
+
+// The I/O error number that `read` throws as TIOError, or 0 when it throws none.
+template <typename Read> int IOErrorOf(Read read) {
+    try {
+        read();
+    } catch (const TIOError& error) {
+        return error.Code();
+    }
+    return 0;
+}
 
 // A scratch folder made the working directory, with plugins/recorder.so + recorder.inf copied
 // from the build (and optionally more plug-ins under other names).

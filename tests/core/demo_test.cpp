@@ -16,6 +16,8 @@ TEST(TDemo, CreationValues) {
     EXPECT_EQ(demo.Layers->Count(), 0);
     EXPECT_EQ(demo.Instances->Count(), 0);
     EXPECT_FALSE(demo.Music->IsPlaying());
+    EXPECT_EQ(demo.Progress, 0);
+    EXPECT_EQ(demo.SelectedPlugin, "");
 }
 
 TEST(TDemo, AddStackItemFillsSlotZeroFirst) {
@@ -38,26 +40,9 @@ protected:
     Clock() {
         demo.Platform.Ticks = [this] { return now; };
     }
-    // The position a frame sets from the clock.
-    int32_t FramePosition() {
-        demo.UpdateClock();
-        return 20 * (demo.CurrentTime() / 125);
-    }
     uint32_t now = 5000;
     TDemo demo;
 };
-
-TEST_F(Clock, PositionsAdvanceInStepsOfTwentyTicks) {
-    demo.StartClock();
-    const struct {
-        uint32_t ms;
-        int32_t position;
-    } cases[] = {{0, 0}, {124, 0}, {125, 20}, {249, 20}, {250, 40}, {1000, 160}};
-    for (const auto& c : cases) {
-        now = 5000 + c.ms;
-        EXPECT_EQ(FramePosition(), c.position) << c.ms << " ms";
-    }
-}
 
 TEST_F(Clock, StopKeepsTheLastSample) {
     demo.StartClock();

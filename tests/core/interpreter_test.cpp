@@ -78,7 +78,7 @@ TEST_F(Interpreter, SelectPluginAndCreate) {
     demo.RunCommand("SelectPlugin second");
     demo.RunCommand("Create made");
     demo.RunCommand("Create rec"); // taken name: ignored
-    EXPECT_EQ(SelectedPlugin, "second");
+    EXPECT_EQ(demo.SelectedPlugin, "second");
     ASSERT_EQ(demo.Instances->IndexOf("made"), 1);
     EXPECT_EQ(demo.Instances->Items(1).PluginName, "second");
     EXPECT_EQ(LogOf("second"), "InitDLL(0)\n");

@@ -18,7 +18,7 @@ class LoadProject : public DemoFolderTest {
 protected:
     LoadProject() {
         demo.Layers->AddLayer("Untitled");
-        demo.Platform.DrawLoadingScreen = [this] { bars.push_back(Progress); };
+        demo.Platform.DrawLoadingScreen = [this](int32_t progress) { bars.push_back(progress); };
     }
     TDemo demo;
     std::vector<int32_t> bars; // the progress of every loading screen drawn
@@ -45,7 +45,7 @@ TEST_F(LoadProject, WorkedExampleWithAndWithoutVersionLine) {
         EXPECT_EQ(loaded.Layers->Items(1).BlockContent()[0], "cubes");
         ASSERT_EQ(loaded.Instances->IndexOf("cubes"), 0);
         EXPECT_TRUE(loaded.Instances->Items(0).Plugin.Loaded());
-        EXPECT_EQ(SelectedPlugin, "prismlawn");
+        EXPECT_EQ(loaded.SelectedPlugin, "prismlawn");
     }
 }
 
@@ -103,12 +103,12 @@ TEST_F(LoadProject, ReadSettingsKeepsHeaderButNoStack) {
     EXPECT_EQ(demo.Instances->PluginPath(), "plugins\\");
     EXPECT_FALSE(demo.StackUsed);
     EXPECT_EQ(demo.DataStack[0], "");
-    EXPECT_EQ(Progress, 25);
+    EXPECT_EQ(demo.Progress, 25);
     EXPECT_EQ(demo.Layers->Items(0).LayerName, "Untitled");
 }
 
-TEST_F(LoadProject, MissingProjectExits2) {
-    EXPECT_EXIT(demo.ReadSettings("demo.dmo"), ::testing::ExitedWithCode(2), "Error: I/O error 2");
+TEST_F(LoadProject, MissingProjectIsFatal2) {
+    EXPECT_EQ(IOErrorOf([&] { demo.ReadSettings("demo.dmo"); }), 2);
 }
 
 TEST_F(LoadProject, FileEndingAfterTheHeader) {

@@ -115,12 +115,9 @@ TEST_F(PluginHost, LibraryThatFailsToLoadStaysSilentlyUnloaded) {
 
 TEST_F(PluginHost, MissingMethodListIsFatal2) {
     std::filesystem::remove(dir / "plugins" / "recorder.inf");
-    EXPECT_EXIT(
-        {
-            TPlugin plugin;
-            plugin.LoadLibraryFile("plugins\\recorder");
-        },
-        ::testing::ExitedWithCode(2), "Error: I/O error 2");
+    TPlugin plugin;
+    EXPECT_EQ(IOErrorOf([&] { plugin.LoadLibraryFile("plugins\\recorder"); }), 2);
+    EXPECT_FALSE(plugin.Loaded());
 }
 
 TEST_F(PluginHost, DllNamesMapToSharedObjects) {

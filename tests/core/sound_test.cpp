@@ -1,72 +1,98 @@
+// The soundtrack's rules, with an audio output that records what it is told.
 #include "player/core/sound.h"
-#include "tests/support/test_support.h"
+#include "tests/core/core_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-
 namespace {
 
-// The fixture is a 1.5 s sine tone at 440 Hz (sox synth, encoded with lame).
-std::string ToneFixture() {
-    return (testing_support::SourceDir() / "tests" / "core" / "fixtures" / "tone.mp3").string();
-}
-
-// Bytes of signed 16-bit samples that are not silence.
-size_t LoudSamples(const std::string& raw) {
-    size_t loud = 0;
-    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
-        const int16_t sample = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) |
-                                                    (static_cast<uint8_t>(raw[i + 1]) << 8));
-        if (sample > 1000 || sample < -1000) {
-            ++loud;
-        }
+class Sound : public ::testing::Test {
+protected:
+    Sound() {
+        dir.Chdir();
+        platform.Music = &output;
     }
-    return loud;
-}
+    testing_support::TempDir dir;
+    FakeMusic output;
+    TDemoPlatform platform;
+    TSound sound{platform};
+};
 
-TEST(TSound, PlayBeforeInitDoesNothing) {
-    TSound sound;
+TEST_F(Sound, PlayBeforeInitDoesNothing) {
+    dir.Write("music.mp3", "ID3");
+    sound.OpenStream("music.mp3");
     sound.Play();
     EXPECT_FALSE(sound.IsPlaying());
+    EXPECT_TRUE(output.calls.empty());
 }
 
-TEST(TSound, MissingFileStillCountsAsPlaying) {
-    testing_support::TempDir dir;
-    dir.Chdir();
-    TSound sound;
+TEST_F(Sound, InitOpensTheDeviceAndPlayStartsTheStreamAtTheStartOffset) {
+    dir.Write("Music.MP3", "ID3");
     sound.Init();
     EXPECT_TRUE(sound.Initialized());
+    sound.OpenStream("music.mp3"); // found whatever its case, as on Windows
+    EXPECT_TRUE(sound.HasStream());
+    sound.SetStartOffset(1500);
+    sound.Play();
+    EXPECT_TRUE(sound.IsPlaying());
+    EXPECT_EQ(output.calls, (std::vector<std::string>{"open", "load Music.MP3", "start 1500"}));
+}
+
+TEST_F(Sound, MissingFileStillCountsAsPlaying) {
+    sound.Init();
     testing::internal::CaptureStderr();
     sound.OpenStream("music.mp3");
     const std::string err = testing::internal::GetCapturedStderr();
     sound.Play();
     EXPECT_TRUE(sound.IsPlaying());
     EXPECT_FALSE(sound.HasStream());
-    EXPECT_NE(err.find("quorin: no music"), std::string::npos) << err;
+    EXPECT_EQ(err, "quorin: no music: cannot open 'music.mp3'; the demo plays silently\n");
+    // The output is still unpaused, with nothing to play.
+    EXPECT_EQ(output.calls, (std::vector<std::string>{"open", "start 0"}));
 }
 
-TEST(TSound, MusicReachesTheAudioOutput) {
-    testing_support::TempDir dir;
-    dir.Chdir();
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);
-    TSound sound;
-    sound.Init();
-    sound.OpenStream(ToneFixture());
-    ASSERT_TRUE(sound.HasStream());
-    sound.Play();
-    // The disk driver writes in real time; a busy machine can fall behind, so wait for a quarter
-    // second of stereo 16-bit output (44100 bytes) for up to a minute.
-    std::string raw;
-    for (int i = 0; i < 600 && raw.size() <= 44100u; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        raw = testing_support::ReadFile(dir / "out.raw");
+TEST_F(Sound, AFailingOutputLeavesTheTimelineRunning) {
+    dir.Write("music.mp3", "not music at all");
+    struct Case {
+        const char* what;
+        bool deviceWorks;
+        bool streamWorks;
+        const char* err;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no audio device", false, true, "", {"open"}},
+        {"a file the output cannot play",
+         true,
+         false,
+         "quorin: cannot play music 'music.mp3': not an MP3 file\n",
+         {"open", "load music.mp3", "start 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMusic failing;
+        failing.deviceWorks = c.deviceWorks;
+        failing.streamWorks = c.streamWorks;
+        TDemoPlatform withFailing;
+        withFailing.Music = &failing;
+        TSound music(withFailing);
+        music.Init();
+        testing::internal::CaptureStderr();
+        music.OpenStream("music.mp3");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        music.Play();
+        EXPECT_TRUE(music.IsPlaying());
+        EXPECT_FALSE(music.HasStream());
+        EXPECT_EQ(failing.calls, c.calls);
     }
-    EXPECT_GT(raw.size(), 44100u);
-    EXPECT_GT(LoudSamples(raw), raw.size() / 8) << "the output is silent";
+}
+
+TEST(SoundWithoutOutput, PlaysSilently) {
+    TDemoPlatform none;
+    TSound sound(none);
+    sound.Init();
+    sound.Play();
+    EXPECT_TRUE(sound.IsPlaying());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "player/core/text_file.h"
+#include "tests/core/core_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +48,8 @@ TEST(ReadInteger, MalformedRunsAreFatal106) {
     const char* bad[] = {"12abc\n",      "abc\n",         "$\n",          "0x\n",  "-\n",
                          "2147483648\n", "-2147483649\n", "$100000000\n", "1.5\n", "Version2\n"};
     for (const char* text : bad) {
-        EXPECT_EXIT(
-            {
-                auto file = TTextFile::FromBytes(text);
-                ReadInteger(*file);
-            },
-            ::testing::ExitedWithCode(106), "Error: I/O error 106")
-            << text;
+        auto file = TTextFile::FromBytes(text);
+        EXPECT_EQ(IOErrorOf([&] { ReadInteger(*file); }), 106) << text;
     }
 }
 
@@ -87,20 +83,21 @@ TEST(OpenProjectFile, VersionLineIsOptional) {
     }
 }
 
-TEST(OpenProjectFile, FatalErrorsEndTheProcessWithTheirNumber) {
+TEST(OpenProjectFile, FatalErrorsCarryTheirNumber) {
     testing_support::TempDir dir;
     dir.Write("folder/file.dmo", "1\n");
     const auto missingFile = (dir / "folder" / "missing.dmo").string();
     const auto missingFolder = (dir / "nofolder" / "demo.dmo").string();
-    EXPECT_EXIT(OpenProjectFile(missingFile), ::testing::ExitedWithCode(2), "Error: I/O error 2");
-    EXPECT_EXIT(OpenProjectFile(missingFolder), ::testing::ExitedWithCode(3), "Error: I/O error 3");
-    EXPECT_EXIT(OpenProjectFile((dir / "folder").string()), ::testing::ExitedWithCode(5),
-                "Error: I/O error 5");
+    EXPECT_EQ(IOErrorOf([&] { OpenProjectFile(missingFile); }), 2);
+    EXPECT_EQ(IOErrorOf([&] { OpenProjectFile(missingFolder); }), 3);
+    EXPECT_EQ(IOErrorOf([&] { OpenProjectFile((dir / "folder").string()); }), 5);
     if (::geteuid() != 0) { // root reads everything
         const auto locked = dir / "folder" / "file.dmo";
         ::chmod(locked.c_str(), 0);
-        EXPECT_EXIT(OpenProjectFile(locked.string()), ::testing::ExitedWithCode(5), "I/O error 5");
+        EXPECT_EQ(IOErrorOf([&] { OpenProjectFile(locked.string()); }), 5);
     }
+    // What the player shows in its "Error" box before it exits with the number.
+    EXPECT_STREQ(TIOError(106).what(), "I/O error 106");
 }
 
 TEST(OpenProjectFile, WindowsNamesFindTheFile) {

@@ -1,7 +1,6 @@
 // The cube field plug-in as the player uses it: the built library loaded by the plug-in host,
 // its entries and listed methods called with text, in an offscreen GL context. Every test starts
 // from a freshly loaded library, so its state is all zero.
-#include "player/core/demo.h"
 #include "player/core/plugin.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
@@ -448,7 +447,7 @@ TEST_F(FieldTest, InstancesShareTheDivisorAndAngle) {
     EXPECT_NEAR(std::fabs(TurnOfDraw("20")), 180.0f, 1e-3);
 }
 
-// One frame of the example demo ("cubes draw 16") as the player renders it, with the lattice
+// One frame of "cubes draw 16" as the player renders it, with the lattice
 // turned by 135 degrees so that the view runs diagonally into its bulk. The eye sits inside the
 // lattice, so near cubes fill most of the frame; the far end shows through the slot between
 // the cube layers at eye height. The depth buffer tells each pixel's distance from the eye:
@@ -533,65 +532,6 @@ TEST_F(FieldTest, FrameShowsNearCubesAndFogInTheDistance) {
     RecordProperty("mid", midCount);
     RecordProperty("far", farCount);
     RecordProperty("empty", emptyCount);
-}
-
-// The example demo as the build stages it: a folder the player can run in.
-TEST(CubefieldExample, IsStagedWithItsPlugin) {
-    const auto folder = BuildDir() / "examples" / "cubefield";
-    for (const char* name :
-         {"demo.dmo", "music.mp3", "plugins/prismlawn.so", "plugins/prismlawn.inf"}) {
-        EXPECT_TRUE(std::filesystem::is_regular_file(folder / name)) << name;
-    }
-    EXPECT_LT(std::filesystem::file_size(folder / "music.mp3"), 1u << 20);
-}
-
-// The staged example loaded by the demo object and run frame by frame as the player would,
-// with the clock given: the lattice turns by clock / 16 degrees, stands still from 15 to 20 s,
-// turns again, and the demo asks to end at 29.5 s.
-TEST(CubefieldExample, TimelineTurnsPausesAndEnds) {
-    QUORIN_REQUIRE_GL(SharedGL());
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(BuildDir() / "examples" / "cubefield");
-    {
-        TDemo demo;
-        demo.Layers->AddLayer("Untitled"); // as the program does at entry
-        demo.LoadProject("demo.dmo");
-        EXPECT_EQ(demo.Title, "Cube Field");
-        const int32_t cubes = demo.Instances->IndexOf("cubes");
-        ASSERT_NE(cubes, -1);
-        ASSERT_TRUE(demo.Instances->Items(cubes).Plugin.Loaded());
-
-        struct Frame {
-            int32_t ms;
-            GLfloat turn; // degrees; NAN: no layer draws
-            bool exit;
-        };
-        const Frame frames[] = {
-            {1000, 1000.0f / 16, false},
-            {14875, 14875.0f / 16, false},
-            {15000, 0, false},
-            {19875, 0, false},
-            {20000, 20000.0f / 16, false},
-            {29375, 29375.0f / 16, false},
-            {29500, 29500.0f / 16, true},
-        };
-        for (const Frame& frame : frames) {
-            SCOPED_TRACE(frame.ms);
-            // Two frames a little apart, as the loop runs them: the first sets the divisor.
-            for (const int32_t ms : {frame.ms - 1, frame.ms}) {
-                demo.SetPosition(20 * (ms / 125));
-                demo.Instances->SetTime(ms);
-                glMatrixMode(GL_MODELVIEW);
-                glLoadIdentity();
-                demo.RunAllLayers();
-            }
-            const Matrix m = GetMatrix();
-            const double turn = std::atan2(m[8], m[0]) * 180.0 / M_PI;
-            EXPECT_NEAR(std::remainder(turn - frame.turn, 360.0), 0.0, 1e-2);
-            EXPECT_EQ(demo.ExitRequested, frame.exit);
-        }
-    }
-    std::filesystem::current_path(previous);
 }
 
 } // namespace

@@ -10,17 +10,8 @@
 
 namespace {
 
-struct FatalRead {
-    int code;
-};
-
 class RobustnessProject : public ::testing::Test {
 protected:
-    RobustnessProject() {
-        SetFatalIOHandler([](int code) { throw FatalRead{code}; });
-    }
-    ~RobustnessProject() override { SetFatalIOHandler(nullptr); }
-
     // Reads `text` as LoadProject reads a project file, with plug-in loading pointed at a
     // folder that does not exist. Returns the fatal error code, or 0.
     static int Read(const std::string& text) {
@@ -35,8 +26,8 @@ protected:
             demo.SetPluginPath("no-such-plugin-folder/");
             demo.Layers->LoadFromText(*file);
             demo.Instances->LoadFromText(*file);
-        } catch (const FatalRead& fatal) {
-            return fatal.code;
+        } catch (const TIOError& fatal) {
+            return fatal.Code();
         }
         EXPECT_EQ(demo.DataStack.size(), static_cast<size_t>(demo.StackLast) + 1);
         return 0;

@@ -53,12 +53,12 @@ protected:
             GTEST_SKIP() << "no offscreen OpenGL context available";
         }
         PlayerLikeState();
-        CreateTextFont("Arial");
+        CreateTextFont(font_, "Arial");
     }
 
     // Draws the screen at `progress` without presenting it; the back buffer is read back.
     void Draw(int32_t progress) {
-        DrawLoadingScreenPicture(progress, nullptr);
+        DrawLoadingScreenPicture(progress, font_, nullptr);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
@@ -78,6 +78,7 @@ protected:
     }
 
     GLContext gl_{800, 600};
+    TTextFont font_;
 };
 
 TEST(LoadingBarWidth, FullLoadFillsTheTroughAndHalvesRoundToEven) {
@@ -177,7 +178,7 @@ TEST_F(LoadingScreenTest, CodesPastTheFontDrawNothingAndAFreshFontDrawsTheSame) 
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         BeginOverlay();
         glColor3f(1, 1, 1);
-        PrintAt(text, 100, 100);
+        PrintAt(font_, text, 100, 100);
         EndOverlay();
         return WhiteIn(0, 0, 799, 599);
     };
@@ -192,9 +193,10 @@ TEST_F(LoadingScreenTest, CodesPastTheFontDrawNothingAndAFreshFontDrawsTheSame) 
     const auto first = drawText("Loading...");
     EXPECT_FALSE(first.empty());
 
-    const uint32_t oldBase = FontListBase;
-    CreateTextFont("Arial");
-    EXPECT_FALSE(glIsList(oldBase) && oldBase != FontListBase) << "old glyph lists not released";
+    const uint32_t oldBase = font_.FontListBase;
+    CreateTextFont(font_, "Arial");
+    EXPECT_FALSE(glIsList(oldBase) && oldBase != font_.FontListBase)
+        << "old glyph lists not released";
     EXPECT_EQ(drawText("Loading..."), first);
     glDeleteLists(trap, 1);
 }

@@ -140,6 +140,58 @@ TEST_F(PlayerRunTest, MalformedNumberEndsWithError106) {
     }
 }
 
+TEST_F(PlayerRunTest, MethodListMissingWhenALayerCreatesAnInstanceEndsWithError2) {
+    Project project;
+    // From 500 ms a layer creates an instance of a plug-in whose method list is gone.
+    project.layers = {
+        {"main", {"rec alpha 1"}, {{0, 100000}}, {}},
+        {"late", {"SelectPlugin listless", "Create late", "rec beta 1"}, {{80, 100000}}, {}},
+        {"stop", {"Exit"}, {{320, 100000}}, {}}};
+    WriteRecorderProject(project);
+    if (IsSkipped()) {
+        return;
+    }
+    fs::copy_file(dir_ / "plugins" / "recorder.so", dir_ / "plugins" / "listless.so");
+
+    const ProcessResult result = Run();
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    const std::string box = "Error: I/O error 2\n";
+    EXPECT_EQ(result.err.rfind(box), result.err.size() - box.size()) << result.err;
+    // Nothing after the failed read: no further command, no further frame.
+    const std::vector<std::string> log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "alpha(1)");
+    EXPECT_EQ(CountStarting(log, "beta("), 0);
+}
+
+// The window's part (the cut, the title refreshes that wait for frames) is checked in the
+// shell's own tests; this is the whole run with a hostile title line.
+TEST_F(PlayerRunTest, AHugeTitleIsReportedOnceAndTheRunGoesOn) {
+    Project project;
+    project.title = std::string(3 << 20, 'T');
+    project.layers = {{"draws", {"rec draw x"}, {{0, 100000}}, {}},
+                      {"stop", {"Exit"}, {{160, 100000}}, {}}};
+    WriteRecorderProject(project);
+    if (IsSkipped()) {
+        return;
+    }
+
+    const ProcessResult result = Run();
+    EXPECT_EQ(result.exitCode, 0) << result.err.substr(0, 500);
+    const std::string said = "quorin: the title in demo.dmo is 3145728 bytes long; the window "
+                             "shows its first 256\n";
+    const size_t at = result.err.find(said);
+    EXPECT_NE(at, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(said, at + 1), std::string::npos) << "said twice";
+    // Frames ran up to the Exit at 1 s.
+    const std::vector<std::string> log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_GE(TimeOf(*std::find_if(
+                  log.rbegin(), log.rend(),
+                  [](const std::string& line) { return StartsWith(line, "setTimeDLL("); })),
+              1000);
+}
+
 TEST_F(PlayerRunTest, WindowSystemThatCannotStartIsReportedAndEndsWithZero) {
     Project project;
     project.layers = {{"main", {}, {{0, 100}}, {}}};

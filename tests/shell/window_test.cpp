@@ -1,7 +1,10 @@
-// The window layer's pieces that need no real window: key codes, the title, the frame rate,
-// viewport and initial GL state, and the window procedure's close and key handling.
+// The shell's pieces: key codes, the title, the frame rate, viewport and initial GL state, the
+// window procedure's close, key and title-timer handling, and the loop itself on a small demo in
+// an offscreen window.
 
-#include "player/core/demo.h"
+#include "player/shell/keys.h"
+#include "player/shell/message_loop.h"
+#include "player/shell/title.h"
 #include "player/shell/window.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
@@ -12,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -44,6 +48,13 @@ TEST(Title, ShowsTitleRatePositionAndClockTime) {
     demo.Position = 0;
     demo.LastTick = 5000;
     EXPECT_EQ(TitleText(demo, FrameRate(0)), "Quorin V1.0    [0 FPS] Time: 0 Real Time: 0");
+}
+
+TEST(Title, AHugeTitleIsCutAndKeepsTheFormat) {
+    TDemo demo;
+    demo.Title = std::string(kMaxTitleBytes, 'a') + std::string(3 << 20, 'b');
+    EXPECT_EQ(TitleText(demo, 0), "Quorin V1.0 " + std::string(kMaxTitleBytes, 'a') +
+                                      "   [0 FPS] Time: 0 Real Time: 0");
 }
 
 class WindowGLTest : public ::testing::Test {
@@ -101,59 +112,163 @@ TEST_F(WindowGLTest, SetupGLStateClearsToBlackWithDepthTestOn) {
     EXPECT_EQ(pixel[0] + pixel[1] + pixel[2], 0);
 }
 
+SDL_Event Key(Uint32 type, SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.sym = key;
+    return event;
+}
+
 class WindowProcTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        shell.Window.TimerEventType = SDL_RegisterEvents(1);
     }
-    void TearDown() override {
-        delete Demo;
-        Demo = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+    SDL_Event TitleTimer() const {
+        SDL_Event timer{};
+        timer.type = shell.Window.TimerEventType;
+        timer.user.code = kTitleTimerId;
+        return timer;
     }
-    static SDL_Event Key(Uint32 type, SDL_Keycode key) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.keysym.sym = key;
-        return event;
-    }
+    TPlayerShell shell;
 };
 
-TEST_F(WindowProcTest, KeysAreKeptUnderTheirVirtualKeyCodes) {
-    PlayerWindowProc(Key(SDL_KEYDOWN, SDLK_ESCAPE));
-    PlayerWindowProc(Key(SDL_KEYDOWN, SDLK_q));
-    EXPECT_EQ(Keys[27], 1);
-    EXPECT_EQ(Keys[81], 1);
-    PlayerWindowProc(Key(SDL_KEYUP, SDLK_ESCAPE));
-    EXPECT_EQ(Keys[27], 0);
-    EXPECT_EQ(Keys[81], 1);
-    PlayerWindowProc(Key(SDL_KEYUP, SDLK_q));
-    EXPECT_EQ(Keys[81], 0);
+TEST_F(WindowProcTest, KeysAreKeptUnderTheirVirtualKeyCodesAndEscapeIsRemembered) {
+    PlayerWindowProc(shell, Key(SDL_KEYDOWN, SDLK_q));
+    EXPECT_EQ(shell.Keys[81], 1);
+    EXPECT_FALSE(shell.EscapePressed);
+    PlayerWindowProc(shell, Key(SDL_KEYDOWN, SDLK_ESCAPE));
+    EXPECT_EQ(shell.Keys[27], 1);
+    PlayerWindowProc(shell, Key(SDL_KEYUP, SDLK_ESCAPE));
+    EXPECT_EQ(shell.Keys[27], 0);
+    EXPECT_EQ(shell.Keys[81], 1);
+    // Released before any frame looked: the press still counts.
+    EXPECT_TRUE(shell.EscapePressed);
+    PlayerWindowProc(shell, Key(SDL_KEYUP, SDLK_q));
+    EXPECT_EQ(shell.Keys[81], 0);
 }
 
 TEST_F(WindowProcTest, CloseStopsTheClockFreesTheDemoAndPostsAQuit) {
-    Demo = new TDemo;
-    ConnectDemoToPlatform(*Demo);
-    Demo->StartClock();
+    shell.Demo = std::make_unique<TDemo>();
+    ConnectDemoToPlatform(shell);
+    shell.Demo->StartClock();
 
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
-    PlayerWindowProc(close);
-    EXPECT_EQ(Demo, nullptr);
+    PlayerWindowProc(shell, close);
+    EXPECT_EQ(shell.Demo, nullptr);
 
     SDL_Event event{};
     ASSERT_EQ(SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT), 1);
 
     // Whatever still waits behind the close must leave the freed demo alone.
-    SDL_Event timer{};
-    timer.type = SDL_USEREVENT;
-    timer.user.code = 1;
-    PlayerWindowProc(timer);
-    RenderFrame();
-    PlayerWindowProc(close);
+    PlayerWindowProc(shell, TitleTimer());
+    RenderFrame(shell);
+    PlayerWindowProc(shell, close);
     EXPECT_EQ(SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT), 1);
+}
+
+TEST_F(WindowProcTest, TheTitleTimerPostsOnlyWhenNoRefreshIsWaiting) {
+    Uint32 type = shell.Window.TimerEventType;
+    for (int tick = 0; tick < 5; ++tick) {
+        EXPECT_EQ(PostTitleTimerEvent(kTitlePeriodMs, &type), kTitlePeriodMs);
+    }
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, type, type), 1);
+    SDL_FlushEvent(type);
+    PostTitleTimerEvent(kTitlePeriodMs, &type);
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, type, type), 1);
+}
+
+// The loop on a demo with no plug-ins in an offscreen window: `beforeFrame` is told the number
+// of the frame about to be rendered (1, 2, ...) and says whether to go on.
+class LoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.Chdir();
+        dir.Write("demo.dmo", "version2\n1\n-1\n0\n\n\n\n\nLoop Test\n0\nmain\n-1\n0\n-1\n0\n"
+                              "100000\n-1\n");
+        shell.FullScreen = false;
+        shell.Demo = std::make_unique<TDemo>();
+        ConnectDemoToPlatform(shell);
+        shell.Demo->Layers->AddLayer("Untitled");
+        shell.Demo->ReadSettings("demo.dmo");
+    }
+
+    // Runs the loop; returns the number of frames rendered. At most 50: a loop that does not
+    // end by itself is stopped there.
+    int Run(const std::function<void(int frame)>& beforeFrame) {
+        int frames = 0;
+        shell.Hooks.beforeFrame = [&] {
+            if (frames == 50) {
+                return false;
+            }
+            ++frames;
+            beforeFrame(frames);
+            return true;
+        };
+        RunMessageLoop(shell);
+        if (frames == 0) {
+            ADD_FAILURE() << "no frame: the offscreen window could not be opened";
+        }
+        return frames;
+    }
+
+    testing_support::TempDir dir;
+    TPlayerShell shell;
+};
+
+TEST_F(LoopTest, AnEscapeTapBetweenTwoFramesEndsTheRunAfterTheNextFrame) {
+    std::array<GLint, 4> viewportAtFrameTwo{};
+    const int frames = Run([&](int frame) {
+        if (frame == 1) {
+            // Down and up again before the next frame, then more events behind them.
+            SDL_Event down = Key(SDL_KEYDOWN, SDLK_ESCAPE);
+            SDL_Event up = Key(SDL_KEYUP, SDLK_ESCAPE);
+            SDL_Event resize{};
+            resize.type = SDL_WINDOWEVENT;
+            resize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+            resize.window.data1 = 123;
+            resize.window.data2 = 45;
+            SDL_PushEvent(&down);
+            SDL_PushEvent(&up);
+            SDL_PushEvent(&resize);
+        } else if (frame == 2) {
+            glGetIntegerv(GL_VIEWPORT, viewportAtFrameTwo.data());
+        }
+    });
+    EXPECT_EQ(frames, 2) << "the tap was lost";
+    // Once Escape is in, the frame comes before the events behind it.
+    EXPECT_EQ(viewportAtFrameTwo, (std::array<GLint, 4>{0, 0, 800, 600}));
+}
+
+TEST_F(LoopTest, TitleRefreshesWaitingTogetherMakeOneRefreshBeforeTheNextFrame) {
+    std::string titleAtFrameTwo;
+    Run([&](int frame) {
+        if (frame == 1) {
+            // As if the timer had fired three times during a long frame.
+            for (int i = 0; i < 3; ++i) {
+                SDL_Event timer{};
+                timer.type = shell.Window.TimerEventType;
+                timer.user.code = kTitleTimerId;
+                SDL_PushEvent(&timer);
+            }
+        } else if (frame == 2) {
+            titleAtFrameTwo = SDL_GetWindowTitle(shell.Window.Handle);
+        }
+        if (frame == 2) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    });
+    // One frame since the last refresh: 10 FPS. A second refresh with no frame between would
+    // have shown 0.
+    EXPECT_EQ(titleAtFrameTwo.rfind("Quorin V1.0 Loop Test   [10 FPS] Time: ", 0), 0u)
+        << titleAtFrameTwo;
 }
 
 } // namespace

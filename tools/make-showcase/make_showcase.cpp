@@ -5,7 +5,9 @@
 //
 //   make-showcase OUTPUT_FOLDER
 //
-// Lighting is off in the player, so shading is baked into the untextured facets' colours. An
+// Lighting is off in the player unless a demo turns it on, so shading is baked into the
+// untextured facets' colours; every face is still wound counter-clockwise seen from outside, so
+// that its normal points outwards when a demo lights the models (the showcase does). Unlit, an
 // untextured object leaves its colour current, and textured faces are modulated by the current
 // colour: every model here therefore draws a white untextured object where the colour matters
 // (the floor's rim first, the plinth's top last), so textures show their own colours and the
@@ -174,18 +176,20 @@ w::Chunk Gem() {
         const P u{b.x - a.x, b.y - a.y, b.z - a.z};
         const P v{c.x - a.x, c.y - a.y, c.z - a.z};
         P n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-        // Shade the outward side: the normal points away from the gem's centre.
+        // Shade the outward side, and wind the facet counter-clockwise seen from outside so
+        // that its normal points away from the gem's centre when a demo lights it.
         const P middle{(a.x + b.x + c.x) / 3 - centre.x, (a.y + b.y + c.y) / 3 - centre.y,
                        (a.z + b.z + c.z) / 3 - centre.z};
-        if (n.x * middle.x + n.y * middle.y + n.z * middle.z < 0) {
+        const bool inward = n.x * middle.x + n.y * middle.y + n.z * middle.z < 0;
+        if (inward) {
             n = -1.0f * n;
         }
         const float s = Shade(n);
         chunks.push_back(Flat(name, r * s, g * s, bl * s));
         Mesh m;
         const uint16_t i = m.Add(a);
-        m.Add(b);
-        m.Add(c);
+        m.Add(inward ? c : b);
+        m.Add(inward ? b : c);
         m.faces.push_back({i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)});
         objects.push_back(m.Object(name, name, false));
     };

@@ -1,0 +1,16 @@
+// The player's loop: every waiting SDL event is handled before a frame is rendered; a frame is
+// rendered only when none waits. No pacing, no swap interval.
+#pragma once
+
+#include "player/shell/shell.h"
+
+// Opens the window (OpenPlayerWindow, which starts the demo), runs events and frames until a
+// quit request or Escape, tears down. Needs shell.Demo, created and connected
+// (ConnectDemoToPlatform).
+void RunMessageLoop(TPlayerShell& shell);
+// One frame without the buffer swap: the demo's frame (TDemo::RunFrame: clock, position, time to
+// the plug-ins, clear, layers), then glFlush. An Exit of the demo posts a quit request, which
+// the loop takes after this frame. Does nothing once a close request has freed the demo.
+void RenderFrame(TPlayerShell& shell);
+// Handles one event taken from the queue: resize, close, keys, the title timer.
+void PlayerWindowProc(TPlayerShell& shell, const SDL_Event& event);

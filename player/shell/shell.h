@@ -1,0 +1,80 @@
+// The player's shell: the platform layer on SDL2 and OpenGL that runs the demo. Its whole state
+// is one TPlayerShell, owned by main and handed to every shell function.
+//
+//   window.h        the window with its GL context and display-mode switch, the title timer,
+//                   the platform hooks of the demo, tear-down
+//   message_loop.h  the loop: events, frames, the title refresh
+//   keys.h          SDL keys to Windows virtual-key codes
+//   title.h         the window title's text
+//   sdl_music.h     the audio output
+//
+// Everything runs on the one thread that calls RunMessageLoop; the title timer's thread only
+// posts events.
+#pragma once
+
+#include "player/core/demo.h"
+#include "player/shell/sdl_music.h"
+#include "player/shell/text_font.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The user-event code of the title timer's events.
+constexpr Sint32 kTitleTimerId = 1;
+
+// Optional calls around every frame of RunMessageLoop (a capture uses them).
+struct FrameHooks {
+    // Before a frame is rendered; false ends the loop without rendering it.
+    std::function<bool()> beforeFrame;
+    // After RenderFrame, before the buffer swap, with the frame in the back buffer; false ends
+    // the loop after the swap.
+    std::function<bool()> afterFrame;
+};
+
+// The window and what belongs to it; empty until OpenPlayerWindow, empty again after
+// DestroyPlayerWindow.
+struct TPlayerWindow {
+    bool VideoStarted = false; // SDL's video, timer and event subsystems are up
+    bool Switched = false;     // set-up changed the display mode; tear-down restores it
+    SDL_Window* Handle = nullptr;
+    SDL_GLContext Context = nullptr;
+    SDL_TimerID TitleTimer = 0;
+    // The event type the title timer posts; written before the timer starts, then only read
+    // (also by the timer's thread).
+    Uint32 TimerEventType = 0;
+};
+
+struct TPlayerShell {
+    // What the run is asked to do (set by main before the loop).
+    int32_t ScreenWidth = 800;  // pixels
+    int32_t ScreenHeight = 600; // pixels
+    bool FullScreen = true;     // ask for a full-screen display-mode switch
+    // When the default video driver cannot start (no display), use SDL's offscreen driver
+    // instead of failing. Off for normal play; a capture needs no screen.
+    bool OffscreenFallback = false;
+    FrameHooks Hooks;
+
+    // Declared before the demo, which uses them until it is freed.
+    TSdlMusicOutput Music;
+    TTextFont Font;
+    TPlayerWindow Window;
+
+    // 1 while the key with that Windows virtual-key code is down.
+    uint8_t Keys[256] = {};
+    // Set by a key-down of Escape, never cleared: the run ends after the next frame. A press
+    // and its release can both arrive between two frames; a quick tap must never be lost.
+    bool EscapePressed = false;
+    // Frames rendered since the last title refresh.
+    int32_t FrameCount = 0;
+    // The title was refreshed and no frame has been rendered since: a further refresh waits for
+    // a frame, so that title refreshes can never starve the frames.
+    bool TitleShown = false;
+
+    // The one demo of the run. Freed only by a close request, while the GL context is current;
+    // when the run ends by Escape or an Exit command it lives on past the tear-down, to the end
+    // of main, so plug-ins are never called after their context has gone.
+    std::unique_ptr<TDemo> Demo;
+};

@@ -1,0 +1,180 @@
+// The example demos as a viewer gets them. Each is a complete folder; its timeline ends by
+// itself at 30 s; and a capture at one frame a second, made by the real player, looks like a
+// demo: after the first second every frame has hundreds of colours (shading and fog, not a few
+// flat ones), none is mostly pure white, the cube field's frames show its fog colour around the
+// lattice, and the player has nothing to say about any command line.
+#include "player/core/demo.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/test_support.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::BuildDir;
+
+constexpr int kEndMs = 30000; // both examples ask to end here
+
+fs::path Example(const std::string& name) {
+    return BuildDir() / "examples" / name;
+}
+
+testing_support::GLContext& SharedGL() {
+    static auto* gl = new testing_support::GLContext();
+    return *gl;
+}
+
+struct ExampleCase {
+    const char* name;
+    std::vector<const char*> files;
+};
+
+void PrintTo(const ExampleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExampleTest : public ::testing::TestWithParam<ExampleCase> {};
+
+TEST_P(ExampleTest, IsStagedWithItsPlugins) {
+    const fs::path folder = Example(GetParam().name);
+    for (const char* file : GetParam().files) {
+        EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+    }
+    EXPECT_LT(fs::file_size(folder / "music.mp3"), 1u << 20);
+}
+
+// The demo loaded and run by the demo object as the player would, with the clock given.
+TEST_P(ExampleTest, EndsByItselfAtThirtySeconds) {
+    QUORIN_REQUIRE_GL(SharedGL());
+    testing_support::TempDir restore; // puts the working directory back afterwards
+    restore.Chdir();
+    fs::current_path(Example(GetParam().name));
+    TDemo demo;
+    demo.Layers->AddLayer("Untitled"); // as the program does at entry
+    demo.LoadProject("demo.dmo");
+    for (const int ms : {1000, 15000, 29875, kEndMs}) {
+        demo.SetPosition(20 * (ms / 125));
+        demo.Instances->SetTime(ms);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        demo.RunAllLayers();
+        EXPECT_EQ(demo.ExitRequested, ms == kEndMs) << ms << " ms";
+    }
+    // What the demo left on, for the tests that share the context.
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_TEXTURE_2D);
+}
+
+// An RGB picture read from a PNG file.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+Picture ReadPng(const fs::path& path) {
+    Picture picture;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
+        return picture;
+    }
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
+        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
+        picture.rgb.clear();
+        return picture;
+    }
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    return picture;
+}
+
+size_t DistinctColours(const Picture& p) {
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+        colours.insert(uint32_t{p.rgb[i]} << 16 | uint32_t{p.rgb[i + 1]} << 8 | p.rgb[i + 2]);
+    }
+    return colours.size();
+}
+
+// The share of pixels within `tolerance` of `rgb` in every channel.
+double ShareOf(const Picture& p, std::array<int, 3> rgb, int tolerance) {
+    size_t count = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+        bool near = true;
+        for (int k = 0; k < 3; ++k) {
+            near = near && std::abs(p.rgb[i + k] - rgb[k]) <= tolerance;
+        }
+        count += near ? 1 : 0;
+    }
+    return p.rgb.empty() ? 0.0
+                         : 3.0 * static_cast<double>(count) / static_cast<double>(p.rgb.size());
+}
+
+#ifdef QUORIN_PLAYER_PATH
+TEST_P(ExampleTest, CaptureLooksLikeADemo) {
+    const ExampleCase& c = GetParam();
+    testing_support::TempDir dir;
+    // Frames at 0, 1, ... 29 s: the 30 seconds a viewer sees before the demo ends.
+    const testing_support::ProcessResult run = testing_support::RunProcess(
+        {QUORIN_PLAYER_PATH, "--capture", (dir / "frames").string(), "--fps", "1", "--duration",
+         "30", Example(c.name).string()},
+        dir.Path(),
+        {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "QUORIN_MESSAGES=stderr"}, 600);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Every command line was understood: stagehand and the player tell of any they are not.
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) {
+        EXPECT_NE(line.rfind("quorin:", 0), 0u) << line;
+    }
+
+    const std::array<int, 3> fog = {51, 74, 89}; // (0.2, 0.29, 0.35) in bytes
+    const bool cubeField = std::string(c.name) == "cubefield";
+    for (int second = 1; second < kEndMs / 1000; ++second) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06d.png", second);
+        const Picture frame = ReadPng(dir / "frames" / name);
+        ASSERT_EQ(frame.width, 800) << name;
+        ASSERT_EQ(frame.height, 600) << name;
+        const size_t colours = DistinctColours(frame);
+        const double white = ShareOf(frame, {255, 255, 255}, 0);
+        EXPECT_GE(colours, 200u) << "frame at " << second << " s: flat colours";
+        EXPECT_LE(white, 1.0 / 3) << "frame at " << second << " s: mostly pure white";
+        if (cubeField) {
+            EXPECT_GE(ShareOf(frame, fog, 1), 0.01) << "frame at " << second << " s: no fog colour";
+        }
+        RecordProperty("colours_" + std::to_string(second), static_cast<int>(colours));
+    }
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ExampleTest,
+    ::testing::Values(
+        ExampleCase{"cubefield",
+                    {"demo.dmo", "music.mp3", "plugins/prismlawn.so", "plugins/prismlawn.inf",
+                     "plugins/stagehand.so", "plugins/stagehand.inf"}},
+        ExampleCase{"showcase",
+                    {"demo.dmo", "music.mp3", "plugins/prismlawn.so", "plugins/prismlawn.inf",
+                     "plugins/meshvault.so", "plugins/meshvault.inf", "plugins/stagehand.so",
+                     "plugins/stagehand.inf", "data/floor.3ds", "data/floor.tga", "data/crate.3ds",
+                     "data/crate.bmp", "data/orb.3ds", "data/orb.jpg", "data/gem.3ds"}}),
+    [](const ::testing::TestParamInfo<ExampleCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,291 @@
+// Draws the pictures of plugins/stagehand/README.md: each method at work on the showcase's
+// models or the cube field, as small PNG files. A picture is one frame, or two or three frames
+// side by side (before and after, or moments of a movement).
+//
+//   stagehand-pictures OUTPUT_FOLDER
+//
+// It loads the built plug-ins from build/plugins and the models from build/examples/showcase,
+// and draws offscreen, so it needs no display.
+#include "player/core/plugin.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/test_support.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 160; // one frame
+constexpr int kHeight = 120;
+
+// One instance of a built plug-in, called as a command line would call it.
+class TInstance {
+public:
+    TInstance(const std::string& plugin, const std::string& name) {
+        plugin_.SetID(name);
+        plugin_.LoadLibraryFile((testing_support::BuildDir() / "plugins" / plugin).string());
+        plugin_.Init("0");
+    }
+    bool Ok() const { return plugin_.Loaded(); }
+    void operator()(const std::string& method, const std::string& text) const {
+        plugin_.Execute(method.c_str());
+        plugin_.CallMethod(method, text.c_str());
+    }
+    void Time(int ms) const { plugin_.SetTime(std::to_string(ms).c_str()); }
+
+private:
+    TPlugin plugin_;
+};
+
+struct TScene {
+    TInstance stage{"stagehand", "stage"};
+    TInstance cubes{"prismlawn", "cubes"};
+    TInstance models{"meshvault", "models"};
+
+    void Time(int ms) const {
+        stage.Time(ms);
+        cubes.Time(ms);
+        models.Time(ms);
+    }
+    // The showcase's lamp and a view of all four models from the front.
+    void LampAndCamera() const {
+        stage("light", "0.5,1.5,0");
+        stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
+    }
+    void Model(const char* name) const { models("drawModel", std::string("data\\") + name); }
+    void Models() const {
+        for (const char* name : {"floor.3ds", "crate.3ds", "orb.3ds", "gem.3ds"}) {
+            Model(name);
+        }
+    }
+    // The lattice, seen from outside at a corner, lit and coloured.
+    void CubeField(const char* colour) const {
+        stage("light", "0,3,0");
+        stage("camera", "-6,9,21,6.75,6.75,6.75");
+        stage("color", colour);
+        cubes("draw2", "0");
+    }
+};
+
+// Draws one frame at `ms` as the player would - matrices reset, cleared with the clear colour -
+// and appends its rows to `picture` at column `column`.
+void Frame(const TScene& scene, int ms, const std::function<void()>& draw,
+           std::vector<unsigned char>& picture, int columns, int column) {
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(kWidth) / kHeight, 1.0, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    scene.stage("clear", "0.2,0.29,0.35");
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.Time(ms);
+    scene.stage("reset", "");
+    draw();
+    scene.stage("reset", "");
+    glFinish();
+    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    // 32 levels a channel instead of 256: files a third smaller, no change to see at this size.
+    for (unsigned char& c : rgb) {
+        c = static_cast<unsigned char>((c * 31 + 127) / 255 * 255 / 31);
+    }
+    const size_t stride = static_cast<size_t>(kWidth) * columns * 3;
+    for (int y = 0; y < kHeight; ++y) {
+        // GL's rows run from the bottom, PNG's from the top.
+        std::memcpy(&picture[static_cast<size_t>(kHeight - 1 - y) * stride +
+                             static_cast<size_t>(column) * kWidth * 3],
+                    &rgb[static_cast<size_t>(y) * kWidth * 3], static_cast<size_t>(kWidth) * 3);
+    }
+}
+
+bool WritePicture(const fs::path& path, const std::vector<unsigned char>& rgb, int columns) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(kWidth * columns);
+    image.height = kHeight;
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
+        std::fprintf(stderr, "stagehand-pictures: cannot write %s: %s\n", path.c_str(),
+                     image.message);
+        return false;
+    }
+    return true;
+}
+
+// A picture: its file name and its frames, each a time and what to draw.
+struct TPicture {
+    const char* file;
+    std::vector<std::pair<int, std::function<void()>>> frames;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: stagehand-pictures OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const fs::path out = fs::absolute(argv[1]);
+    fs::create_directories(out);
+    testing_support::GLContext gl(kWidth, kHeight);
+    if (!gl.Ok()) {
+        std::fprintf(stderr, "stagehand-pictures: no offscreen GL context\n");
+        return 1;
+    }
+    fs::current_path(testing_support::BuildDir() / "examples" / "showcase");
+    const TScene s;
+    if (!s.stage.Ok() || !s.cubes.Ok() || !s.models.Ok()) {
+        std::fprintf(stderr, "stagehand-pictures: build the plug-ins and the showcase first\n");
+        return 1;
+    }
+    for (const char* name : {"floor.3ds", "crate.3ds", "orb.3ds", "gem.3ds"}) {
+        s.models("loadModel", std::string("data\\") + name);
+    }
+    s.stage("key", "tour,0,-4,1,-2.5,0,-0.4,-8");
+    s.stage("key", "tour,2,0,3.5,0,0,-0.4,-8");
+    s.stage("key", "tour,4,4,1,-2.5,0,-0.4,-8");
+
+    // Draws `model` moved about its own centre by one method, between a push and a pop.
+    const auto about = [&](const char* centre, const char* back, const char* method,
+                           const char* text, const char* model) {
+        s.stage("push", "");
+        s.stage("translate", centre);
+        s.stage(method, text);
+        s.stage("translate", back);
+        s.Model(model);
+        s.stage("pop", "");
+    };
+    const auto lit = [&] {
+        s.LampAndCamera();
+        s.Models();
+    };
+    const auto orbiting = [&] {
+        s.stage("light", "0.5,1.5,0");
+        s.stage("orbit", "0,-0.5,-8,6.5,3,12000");
+        s.Models();
+    };
+    const auto flying = [&] {
+        s.stage("light", "0.5,1.5,0");
+        s.stage("fly", "tour");
+        s.Models();
+    };
+    const auto spinning = [&] {
+        s.stage("light", "0.5,1.5,0");
+        s.stage("camera", "0.2,1,-2.5,1.9,-0.4,-7");
+        s.Model("floor.3ds");
+        about("1.9,0,-7", "-1.9,0,7", "spin", "0,1,0,6000", "gem.3ds");
+    };
+    const auto fading = [&] {
+        lit();
+        s.stage("fade", "0,0,0,0,1,0,2");
+    };
+    // The cube field after a textured model, with or without a reset between them.
+    const auto afterModel = [&](bool reset) {
+        s.stage("camera", "-5.2,-2.6,20,-3.75,-3.75,17.25");
+        s.Model("orb.3ds");
+        if (reset) {
+            s.stage("reset", "");
+        }
+        s.stage("light", "-5.2,-2.6,20");
+        s.stage("color", "1,0.62,0.25");
+        s.cubes("draw2", "0");
+    };
+    const std::vector<TPicture> pictures = {
+        {"camera.png",
+         {{0,
+           [&] {
+               s.stage("light", "0.5,1.5,0");
+               s.stage("camera", "-5.5,2.5,-2.5,0,-0.5,-8.3");
+               s.Models();
+           }}}},
+        {"orbit.png", {{0, orbiting}, {2000, orbiting}, {4000, orbiting}}},
+        {"fly.png", {{0, flying}, {2000, flying}, {4000, flying}}},
+        {"translate.png",
+         {{0, lit},
+          {0,
+           [&] {
+               s.LampAndCamera();
+               s.Model("floor.3ds");
+               s.stage("push", "");
+               s.stage("translate", "0,1.3,0");
+               s.Model("crate.3ds");
+               s.stage("pop", "");
+               s.Model("orb.3ds");
+               s.Model("gem.3ds");
+           }}}},
+        {"rotate.png",
+         {{0, lit},
+          {0,
+           [&] {
+               s.LampAndCamera();
+               s.Model("floor.3ds");
+               about("-1.9,-0.45,-7", "1.9,0.45,7", "rotate", "45,0,0,1", "crate.3ds");
+               s.Model("orb.3ds");
+               s.Model("gem.3ds");
+           }}}},
+        {"spin.png", {{0, spinning}, {500, spinning}, {1000, spinning}}},
+        {"scale.png",
+         {{0, lit},
+          {0,
+           [&] {
+               s.LampAndCamera();
+               s.Model("floor.3ds");
+               s.Model("crate.3ds");
+               about("0,0.55,-9.5", "0,-0.55,9.5", "scale", "1.6", "orb.3ds");
+               s.Model("gem.3ds");
+           }}}},
+        {"color.png",
+         {{0, [&] { s.CubeField("1,0.62,0.25"); }}, {0, [&] { s.CubeField("0.6,0.85,1"); }}}},
+        {"clear.png",
+         {{0, lit},
+          {0,
+           [&] {
+               s.stage("clear", "0.1,0.05,0.16");
+               glClear(GL_COLOR_BUFFER_BIT); // as the next frame begins
+               lit();
+           }}}},
+        {"light.png",
+         {{0,
+           [&] {
+               s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
+               s.Models();
+           }},
+          {0, lit}}},
+        {"fog.png",
+         {{0, lit},
+          {0,
+           [&] {
+               s.LampAndCamera();
+               s.stage("fog", "0.2,0.29,0.35,6,14");
+               s.Models();
+           }}}},
+        {"reset.png", {{0, [&] { afterModel(false); }}, {0, [&] { afterModel(true); }}}},
+        {"fade.png", {{500, fading}, {1000, fading}, {1500, fading}}},
+    };
+    bool ok = true;
+    for (const TPicture& picture : pictures) {
+        const int columns = static_cast<int>(picture.frames.size());
+        std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * columns * kHeight * 3);
+        for (int i = 0; i < columns; ++i) {
+            Frame(s, picture.frames[static_cast<size_t>(i)].first,
+                  picture.frames[static_cast<size_t>(i)].second, rgb, columns, i);
+        }
+        ok = WritePicture(out / picture.file, rgb, columns) && ok;
+    }
+    return ok ? 0 : 1;
+}
