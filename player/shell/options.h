@@ -17,9 +17,13 @@ struct PlayerOptions {
     std::string captureDir; // empty: play normally; else where the frames go
     int32_t fps = 0;        // capture frames per second (1..1000), only with a capture
     int32_t durationMs = 0; // capture length in ms; 0: until Exit or the end of the music
+    std::string newDemoDir; // for OptionsAction::NewDemo: where the starter demo goes
+    bool bundle = false;    // copy the plug-ins the demo uses into its folder (after a new demo)
 };
 
-enum class OptionsAction { Run, Help, Version, Error };
+// Run: play (or capture). NewDemo: write a starter demo to newDemoDir (and bundle it with
+// --bundle). Bundle: bundle the plug-ins of the demo in demoDir. Neither of the last two plays.
+enum class OptionsAction { Run, Help, Version, Error, NewDemo, Bundle };
 
 struct ParsedOptions {
     OptionsAction action = OptionsAction::Run;
