@@ -1,8 +1,8 @@
 #include "player/core/plugin.h"
 
+#include "common/file_read.h"
 #include "common/message.h"
 #include "common/paths.h"
-#include "player/core/file_check.h"
 #include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 
@@ -47,10 +47,12 @@ void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say) {
     if (!files.origin.empty()) {
         TellFallback(path, files);
     }
-    if (const std::string problem = UnfitFileProblem(files.library, kMaxPluginLibraryBytes);
-        !problem.empty()) {
+    // Looked at before the loader opens it; a missing library is the loader's to tell.
+    if (const TFileRead look = LookAtFile(files.library, kMaxPluginLibraryBytes);
+        look.status == TFileStatus::NotAFile || look.status == TFileStatus::TooLarge) {
         loaded_ = false;
-        tell("cannot load plug-in '" + path + "': " + files.library + " is " + problem);
+        tell("cannot load plug-in '" + path + "': " + files.library + " is " +
+             FileReadProblem(look, kMaxPluginLibraryBytes));
         return;
     }
     // Demos may share plug-ins kept elsewhere: allowed, and said. A bare name that the system

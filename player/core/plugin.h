@@ -17,6 +17,9 @@ class TTextFile;
 // names are returned, in order, also beyond the table's capacity. Needs no library and no GL.
 std::vector<std::string> ReadMethodNames(TTextFile& file);
 
+// Bytes a plug-in library may have.
+inline constexpr uint64_t kMaxPluginLibraryBytes = 256ull << 20;
+
 // Where a load tells its problems: one line each, without the "quorin: " prefix.
 using TSay = std::function<void(const std::string& line)>;
 

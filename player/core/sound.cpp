@@ -1,10 +1,8 @@
 #include "player/core/sound.h"
 
+#include "common/file_read.h"
 #include "common/message.h"
 #include "common/paths.h"
-#include "player/core/file_check.h"
-
-#include <unistd.h>
 
 void TSound::Init() {
     // Set before the output is asked, so Play() works even when set-up fails.
@@ -15,12 +13,14 @@ void TSound::Init() {
 void TSound::OpenStream(const std::string& fileName) {
     const std::string path = HostPath(fileName);
     // Looked at without opening it: a FIFO in its place would block an open.
-    if (::access(path.c_str(), F_OK) != 0) {
-        Diagnostic("no music: cannot open '" + fileName + "'; the demo plays silently");
+    const TFileRead look = LookAtFile(path, kMaxMusicBytes);
+    if (look.status == TFileStatus::NotAFile || look.status == TFileStatus::TooLarge) {
+        Diagnostic("no music: '" + fileName + "' is " + FileReadProblem(look, kMaxMusicBytes) +
+                   "; the demo plays silently");
         return;
     }
-    if (const std::string problem = UnfitFileProblem(path, kMaxMusicBytes); !problem.empty()) {
-        Diagnostic("no music: '" + fileName + "' is " + problem + "; the demo plays silently");
+    if (look.status != TFileStatus::Ok) {
+        Diagnostic("no music: cannot open '" + fileName + "'; the demo plays silently");
         return;
     }
     if (!deviceOpen_) {

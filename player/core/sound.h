@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 
+// Bytes a soundtrack may have: hours of MP3.
+inline constexpr uint64_t kMaxMusicBytes = 1ull << 30;
+
 class TSound {
 public:
     // Silent until Init. The output is read from `platform` when needed; `platform` must

@@ -1,7 +1,6 @@
 #include "player/core/text_file.h"
 
 #include "common/file_read.h"
-#include "common/paths.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -114,9 +113,9 @@ TTextFile::TTextFile(std::string data, std::string name)
 }
 
 std::unique_ptr<TTextFile> TTextFile::Open(const std::string& path, uint64_t maxBytes) {
-    const std::string hostPath = HostPath(path);
+    std::string hostPath;
     std::string data;
-    const TFileRead read = ReadWholeFile(hostPath, maxBytes, data);
+    const TFileRead read = ReadProjectFile(path, maxBytes, data, &hostPath);
     const std::string detail = "cannot read " + path + ": " + FileReadProblem(read, maxBytes);
     switch (read.status) {
     case TFileStatus::Ok:

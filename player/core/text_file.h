@@ -48,9 +48,9 @@ public:
     // Bytes a method list may have: it names at most 21 methods.
     static constexpr uint64_t kMaxMethodListBytes = 1ull << 20;
 
-    // Opens `path` (mapped through HostPath) and reads it whole, if it is a regular file of at
-    // most `maxBytes`; any failure throws TIOError, whose detail names the file. Name() is
-    // `path` as given.
+    // Opens `path` (as written, else mapped through HostPath: ReadProjectFile) and reads it
+    // whole, if it is a regular file of at most `maxBytes`; any failure throws TIOError, whose
+    // detail names the file. Name() is `path` as given.
     static std::unique_ptr<TTextFile> Open(const std::string& path,
                                            uint64_t maxBytes = kMaxProjectBytes);
     // A file made from bytes in memory, for tests and fuzzing.
