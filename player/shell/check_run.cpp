@@ -85,6 +85,9 @@ int CheckDemoFolder() {
         demo.Layers->AddLayer("Untitled");
         demo.Instances->SetDeviceContext(gl.DeviceContext());
         demo.LoadProject(kProjectFileName, gl.Ready());
+        // The soundtrack is looked at as the player would before playing it (missing, no
+        // regular file, too large), but not decoded: the check has no audio output.
+        demo.Music->OpenStream(kMusicFileName);
         code = DiagnosticCount() > saidBefore ? 1 : 0;
         std::printf("%s\n", SummaryLine(kProjectFileName, SummarizeDemo(demo)).c_str());
     }

@@ -383,23 +383,28 @@ TEST_F(PlayerRunTest, MusicThatCannotPlayIsToldOnceAndTheDemoPlaysSilently) {
 }
 
 // --check reads the whole demo, starts its plug-ins in an offscreen context and runs the
-// start-up commands, but plays no frame.
+// start-up commands, looks at the soundtrack without decoding it, but plays no frame.
 TEST_F(PlayerRunTest, CheckExitsZeroOneOrTheReadingErrorsCode) {
     struct Case {
         const char* what;
         std::string startUp;  // the start-up command
         std::string drawLine; // a content line of layer "draws"
+        bool musicFolder;     // a folder in the soundtrack's place; else a file that is no MP3
         int exitCode;
         std::string err;     // all that is said
         std::string summary; // on standard output
     };
     const Case cases[] = {
-        {"a clean demo", "rec alpha 1", "rec draw x", 0, "",
+        {"a clean demo", "rec alpha 1", "rec draw x", false, 0, "",
          "demo.dmo: 2 layers, 2 blocks, 1 instance, 0 models; the timeline runs to 625 s; it "
          "ends at 1 s (Exit in layer 'stop', line 23)\n"},
-        {"a method the plug-in does not list", "rec alpha 1", "rec drw x", 1,
+        {"a method the plug-in does not list", "rec alpha 1", "rec drw x", false, 1,
          "quorin: demo.dmo:16: instance 'rec' (plug-in 'plugins\\recorder') has no method "
          "'drw'; did you mean 'draw'?\n",
+         "demo.dmo: 2 layers, 2 blocks, 1 instance, 0 models; the timeline runs to 625 s; it "
+         "ends at 1 s (Exit in layer 'stop', line 23)\n"},
+        {"a folder named music.mp3", "rec alpha 1", "rec draw x", true, 1,
+         "quorin: no music: 'music.mp3' is not a file (a folder); the demo plays silently\n",
          "demo.dmo: 2 layers, 2 blocks, 1 instance, 0 models; the timeline runs to 625 s; it "
          "ends at 1 s (Exit in layer 'stop', line 23)\n"},
     };
@@ -413,6 +418,11 @@ TEST_F(PlayerRunTest, CheckExitsZeroOneOrTheReadingErrorsCode) {
         if (IsSkipped()) {
             return;
         }
+        if (c.musicFolder) {
+            fs::create_directory(dir_ / "music.mp3");
+        } else {
+            dir_.Write("music.mp3", "not decoded by the check");
+        }
         const ProcessResult result = Check();
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
         EXPECT_EQ(result.err, c.err);
@@ -424,6 +434,7 @@ TEST_F(PlayerRunTest, CheckExitsZeroOneOrTheReadingErrorsCode) {
         EXPECT_EQ(log[1], "ExecuteDLL(alpha)");
         EXPECT_EQ(log[2], "alpha(1)");
         fs::remove_all(dir_ / "plugins");
+        fs::remove_all(dir_ / "music.mp3");
         fs::remove(dir_ / "recorder.log");
     }
 
