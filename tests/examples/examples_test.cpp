@@ -5,11 +5,11 @@
 // lattice, and the player has nothing to say about any command line.
 #include "player/core/demo.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/png_picture.h"
 #include "tests/support/test_support.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <cstring>
@@ -77,33 +77,8 @@ TEST_P(ExampleTest, EndsByItselfAtThirtySeconds) {
     glDisable(GL_TEXTURE_2D);
 }
 
-// An RGB picture read from a PNG file.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-Picture ReadPng(const fs::path& path) {
-    Picture picture;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
-        return picture;
-    }
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
-        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
-        picture.rgb.clear();
-        return picture;
-    }
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    return picture;
-}
+using testing_support::Picture;
+using testing_support::ReadPng;
 
 size_t DistinctColours(const Picture& p) {
     std::set<uint32_t> colours;
