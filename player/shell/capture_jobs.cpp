@@ -197,10 +197,11 @@ void FollowJobs(std::vector<Job>& jobs, int64_t total) {
                 written += job.written;
             }
             char text[128];
-            std::snprintf(
-                text, sizeof text, "%lld of %lld frames written by %zu processes, %.1f frames/s   ",
-                static_cast<long long>(written), static_cast<long long>(total), jobs.size(),
-                now > start ? static_cast<double>(written) / (now - start) : 0.0);
+            std::snprintf(text, sizeof text,
+                          "%lld of %lld frames captured by %zu processes, %.1f frames/s   ",
+                          static_cast<long long>(written), static_cast<long long>(total),
+                          jobs.size(),
+                          now > start ? static_cast<double>(written) / (now - start) : 0.0);
             ReportProgress(text);
         }
     }
@@ -316,6 +317,8 @@ int RunCaptureJobs(const std::string& program, const TCaptureSettings& settings,
     }
     if (settings.png) {
         Report(FramesText(kept) + " in '" + settings.folder.string() + "'");
+    } else if (!settings.video) {
+        Report(FramesText(kept) + " rendered; nothing written (--no-png, --no-video)");
     }
     const std::string ffmpeg = settings.video ? FindProgram("ffmpeg") : std::string();
     if (ffmpeg.empty() || parts.empty()) {
