@@ -223,9 +223,15 @@ bool FrameCapture::StartWriting() {
                              frame.encoded, error);
         };
     }
+    // Room for every worker to encode while the writer writes and the next frame is read back,
+    // but no more than about half a gigabyte of pixels: 4 frames of 3840 x 2160, 1 of 16384².
+    constexpr size_t kPixelBytesOnTheWay = size_t{512} << 20;
+    const size_t frameBytes = static_cast<size_t>(settings_.width) * settings_.height * 3;
     const int32_t workers = settings_.png ? EncoderThreads() : 0;
+    const auto inFlight = static_cast<int32_t>(
+        std::clamp<size_t>(kPixelBytesOnTheWay / frameBytes, 1, static_cast<size_t>(workers) + 2));
     pipeline_ =
-        std::make_unique<TFramePipeline>(workers, workers + 2, std::move(encode),
+        std::make_unique<TFramePipeline>(workers, inFlight, std::move(encode),
                                          [this](const TPipelineFrame& frame, std::string& error) {
                                              return CommitFrame(frame, error);
                                          });

@@ -211,7 +211,8 @@ TEST_F(CaptureRunTest, RangesJobsAndTheFarmGiveTheFilesOfOneCapture) {
 
 TEST_F(CaptureRunTest, SeveralProcessesEndWhereTheDemoEnds) {
     // 10 frames a second; the music (3.1 s) gives the length, 31 frames, split three ways. The
-    // demo's Exit ends it sooner: the ranges after the end must leave nothing behind.
+    // demo's Exit ends it sooner: the ranges after the end must leave nothing behind. (One
+    // process ending at an Exit: options_run_test.)
     struct Case {
         const char* what;
         int exitFrom; // ticks of the Exit layer's block (160 a second)
@@ -235,15 +236,16 @@ TEST_F(CaptureRunTest, SeveralProcessesEndWhereTheDemoEnds) {
         if (IsSkipped()) {
             return;
         }
-        fs::remove_all(dir_ / "one");
         fs::remove_all(dir_ / "three");
-        const ProcessResult one = Run({"--capture", "one", "--fps", "10", "--jobs", "1", "demo"});
-        ASSERT_EQ(one.exitCode, 0) << one.err;
         const ProcessResult three =
             Run({"--capture", "three", "--fps", "10", "--jobs", "3", "demo"});
         ASSERT_EQ(three.exitCode, 0) << three.err;
-        EXPECT_EQ(FramesIn(dir_ / "one").size(), c.frames);
-        EXPECT_EQ(FramesIn(dir_ / "three"), FramesIn(dir_ / "one"));
+        // What one process writes: frames 0 to the last, nothing past it.
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < c.frames; ++i) {
+            expected.push_back(Frame(static_cast<int>(i)));
+        }
+        EXPECT_EQ(FramesIn(dir_ / "three"), expected);
         EXPECT_NE(three.err.find(std::to_string(c.frames) + (c.frames == 1 ? " frame" : " frames") +
                                  " in"),
                   std::string::npos)
