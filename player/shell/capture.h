@@ -34,6 +34,9 @@ inline constexpr char kCaptureStatusVariable[] = "QUORIN_CAPTURE_STATUS_FD";
 inline constexpr int kWriteFailedExitCode = 74;
 // Exit code of a capture that captured nothing (no window, or a range past the demo's end).
 inline constexpr int kNothingCapturedExitCode = 1;
+// Exit code of a capture shared among processes when one of them could not be started or
+// waited for (EX_OSERR of sysexits.h): nothing failed to be written, the system refused.
+inline constexpr int kCannotStartExitCode = 71;
 
 struct TCaptureSettings {
     std::filesystem::path folder; // absolute

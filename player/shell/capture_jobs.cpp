@@ -207,12 +207,87 @@ void FollowJobs(std::vector<Job>& jobs, int64_t total) {
     }
     EndProgress();
     for (Job& job : jobs) {
-        job.exitCode = WaitProgram(job.process);
+        if (job.process > 0) {
+            job.exitCode = WaitProgram(job.process);
+        }
     }
 }
 
 std::string FramesText(int64_t count) {
     return std::to_string(count) + (count == 1 ? " frame" : " frames");
+}
+
+// The exit code of the first process that failed, said on stderr; 0 when none did. A process
+// whose range lies past the demo's end (`demoLast`) has nothing to write, and ends with
+// kNothingCapturedExitCode: that is no failure.
+int FirstFailure(const std::vector<Job>& jobs, int64_t demoLast) {
+    for (const Job& job : jobs) {
+        if (job.exitCode == 0 ||
+            (job.first > demoLast && job.exitCode == kNothingCapturedExitCode)) {
+            continue;
+        }
+        Report("the capture of frames " + std::to_string(job.first) + " to " +
+               std::to_string(job.last) + " ended with exit code " + std::to_string(job.exitCode));
+        return job.exitCode < 0 ? kCannotStartExitCode : job.exitCode;
+    }
+    return 0;
+}
+
+// Removes what the processes wrote past `demoLast` (frames and part videos) from `folder`.
+// Returns the frames kept, and the parts holding them, in order, in `parts`.
+int64_t KeepUpTo(const std::vector<Job>& jobs, int64_t demoLast, const fs::path& folder,
+                 std::vector<fs::path>& parts) {
+    int64_t kept = 0;
+    std::error_code ignored;
+    for (const Job& job : jobs) {
+        const int64_t keep = std::clamp<int64_t>(demoLast - job.first + 1, 0, job.written);
+        for (int64_t frame = job.first + keep; frame < job.first + job.written; ++frame) {
+            fs::remove(folder / FrameFileName(frame), ignored);
+        }
+        kept += keep;
+        if (job.written > 0) {
+            const fs::path part = folder / PartFileName(job.first, job.first + job.written - 1);
+            if (keep > 0) {
+                parts.push_back(part);
+            } else {
+                fs::remove(part, ignored);
+            }
+        }
+    }
+    return kept;
+}
+
+// Joins the processes' `parts` (the `kept` frames) into one video, and removes them: demo.mp4
+// with the music for a whole capture, a silent part again for a range. Returns the exit code.
+int JoinParts(const std::string& ffmpeg, const TCaptureSettings& settings,
+              const std::vector<fs::path>& parts, int64_t kept) {
+    const fs::path video =
+        settings.range
+            ? settings.folder / PartFileName(settings.firstFrame, settings.firstFrame + kept - 1)
+            : settings.folder / kVideoFileName;
+    const std::string what = settings.range ? " (silent: a part to join)" : "";
+    if (parts.size() == 1 && parts.front() == video) {
+        Report("video " + video.string() + what);
+        return 0;
+    }
+    std::string warning;
+    std::string error;
+    const bool made =
+        MakeVideoWithMusic(ffmpeg, parts, settings.range ? fs::path() : MusicForVideo(),
+                           settings.startMs, video, warning, error);
+    std::error_code ignored;
+    for (const fs::path& part : parts) {
+        fs::remove(part, ignored);
+    }
+    if (!warning.empty()) {
+        Report(warning);
+    }
+    if (!made) {
+        Report(error);
+        return kWriteFailedExitCode;
+    }
+    Report("video " + video.string() + what);
+    return 0;
 }
 
 } // namespace
@@ -261,55 +336,27 @@ int RunCaptureJobs(const std::string& program, const TCaptureSettings& settings,
     for (Job& job : jobs) {
         if (!StartJob(program, settings, environment, job)) {
             Report("cannot start a capture process: " + std::string(std::strerror(errno)));
-            job.exitCode = kNothingCapturedExitCode;
+            job.exitCode = kCannotStartExitCode;
         }
     }
     FollowJobs(jobs, lastFrame - settings.firstFrame + 1);
 
-    // The demo ends where the first process to see its end says; what was written past it goes.
+    // The demo ends where the first process to see its end says.
     int64_t demoLast = lastFrame;
     for (const Job& job : jobs) {
         if (job.end >= 0) {
             demoLast = std::min(demoLast, job.end);
         }
     }
-    int exitCode = 0;
-    int64_t kept = 0;
     std::vector<fs::path> parts;
+    const int64_t kept = KeepUpTo(jobs, demoLast, settings.folder, parts);
     std::error_code ignored;
-    for (const Job& job : jobs) {
-        const bool pastTheEnd = job.first > demoLast;
-        const bool ok =
-            job.exitCode == 0 || (pastTheEnd && job.exitCode == kNothingCapturedExitCode);
-        if (!ok && exitCode == 0) {
-            exitCode = job.exitCode == kWriteFailedExitCode || job.exitCode < 0
-                           ? kWriteFailedExitCode
-                           : job.exitCode;
-            Report("the capture of frames " + std::to_string(job.first) + " to " +
-                   std::to_string(job.last) + " ended with exit code " +
-                   std::to_string(job.exitCode));
-        }
-        const int64_t keep = std::clamp<int64_t>(demoLast - job.first + 1, 0, job.written);
-        for (int64_t frame = job.first + keep; frame < job.first + job.written; ++frame) {
-            fs::remove(settings.folder / FrameFileName(frame), ignored);
-        }
-        kept += keep;
-        if (job.written > 0) {
-            const fs::path part =
-                settings.folder / PartFileName(job.first, job.first + job.written - 1);
-            if (keep > 0) {
-                parts.push_back(part);
-            } else {
-                fs::remove(part, ignored);
-            }
-        }
-    }
-    if (exitCode != 0) {
+    if (const int failed = FirstFailure(jobs, demoLast); failed != 0) {
         for (const fs::path& part : parts) {
             fs::remove(part, ignored);
         }
         Report(FramesText(kept) + " written in '" + settings.folder.string() + "'; no video");
-        return exitCode;
+        return failed;
     }
     if (kept == 0) {
         Report("no frame was captured");
@@ -321,33 +368,5 @@ int RunCaptureJobs(const std::string& program, const TCaptureSettings& settings,
         Report(FramesText(kept) + " rendered; nothing written (--no-png, --no-video)");
     }
     const std::string ffmpeg = settings.video ? FindProgram("ffmpeg") : std::string();
-    if (ffmpeg.empty() || parts.empty()) {
-        return 0;
-    }
-    // A range's video is a part again, with no music; the whole capture's is demo.mp4.
-    const fs::path video =
-        settings.range
-            ? settings.folder / PartFileName(settings.firstFrame, settings.firstFrame + kept - 1)
-            : settings.folder / kVideoFileName;
-    if (parts.size() == 1 && parts.front() == video) {
-        Report("video " + video.string() + " (silent: a part to join)");
-        return 0;
-    }
-    std::string warning;
-    std::string error;
-    const bool made =
-        MakeVideoWithMusic(ffmpeg, parts, settings.range ? fs::path() : MusicForVideo(),
-                           settings.startMs, video, warning, error);
-    for (const fs::path& part : parts) {
-        fs::remove(part, ignored);
-    }
-    if (!warning.empty()) {
-        Report(warning);
-    }
-    if (!made) {
-        Report(error);
-        return kWriteFailedExitCode;
-    }
-    Report("video " + video.string() + (settings.range ? " (silent: a part to join)" : ""));
-    return 0;
+    return ffmpeg.empty() || parts.empty() ? 0 : JoinParts(ffmpeg, settings, parts, kept);
 }

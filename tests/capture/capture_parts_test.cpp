@@ -307,6 +307,24 @@ TEST(CaptureRanges, SplitInOrderAsEquallyAsCanBe) {
     EXPECT_EQ(SplitFrames(5, 4, 2), Ranges{});
 }
 
+TEST(CaptureRanges, AProcessThatCannotStartEndsTheCaptureWith71) {
+    // 71 (the system refused), not 74: no frame failed to be written, and none is said to be.
+    const TempDir dir;
+    TCaptureSettings settings;
+    settings.folder = dir.Path();
+    settings.fps = 10;
+    settings.video = false;
+    testing::internal::CaptureStderr();
+    const int exitCode = RunCaptureJobs((dir / "no-such-player").string(), settings, 5, 2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, kCannotStartExitCode) << err;
+    EXPECT_NE(err.find("cannot start a capture process: No such file or directory"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("0 frames written"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
 TEST(CaptureRanges, FramesBeforeATime) {
     // Frame k starts at k * 1000 / fps ms, rounded down.
     struct Case {

@@ -405,7 +405,8 @@ TEST_F(CaptureRunTest, ASecondCaptureReplacesOnlyTheFirstOnesFiles) {
     if (IsSkipped()) {
         return;
     }
-    ProcessResult result = Run({"--capture", "out", "--fps", "10", "--duration", "3", "demo"});
+    ProcessResult result =
+        Run({"--capture", "out", "--fps", "10", "--duration", "3", "--jobs", "1", "demo"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     ASSERT_EQ(FramesIn(dir_ / "out").size(), 30u);
     testing_support::WriteFile(dir_ / "out" / "notes.txt", "mine");
@@ -472,7 +473,7 @@ TEST_F(CaptureRunTest, MusicThatCannotBePlayedGivesASilentVideo) {
             }
         }
         const ProcessResult result =
-            Run({"--capture", "out", "--fps", "10", "--duration", "0.5", "demo"});
+            Run({"--capture", "out", "--fps", "10", "--duration", "0.5", "--jobs", "1", "demo"});
         fs::permissions(music, fs::perms::owner_all);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_NE(result.err.find("the video is silent: music.mp3"), std::string::npos)
