@@ -1,27 +1,9 @@
 # Helpers shared by the parts of the tree.
 
-# quorin_add_plugin(NAME SOURCES... [LIBS libs...])
-# A plug-in is a MODULE library built to build/plugins/NAME.so, with its method list
-# NAME.inf (kept beside the sources) copied next to it. Only the exports are visible.
-function(quorin_add_plugin name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${name} MODULE ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES
-        PREFIX ""
-        LIBRARY_OUTPUT_DIRECTORY ${QUORIN_PLUGIN_DIR}
-        CXX_VISIBILITY_PRESET hidden
-        C_VISIBILITY_PRESET hidden
-        VISIBILITY_INLINES_HIDDEN ON)
-    target_link_libraries(${name} PRIVATE quorin_plugin_sdk ${ARG_LIBS})
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
-    set(inf ${CMAKE_CURRENT_SOURCE_DIR}/${name}.inf)
-    if(NOT EXISTS ${inf})
-        message(FATAL_ERROR "plug-in ${name} has no method list ${inf}")
-    endif()
-    add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${inf} ${QUORIN_PLUGIN_DIR}/${name}.inf)
-    set_property(GLOBAL APPEND PROPERTY QUORIN_PLUGINS ${name})
-endfunction()
+# quorin_add_plugin(NAME SOURCES... [METHODS...] [LIBS...]): the function plug-in authors get
+# from the installed package; here every plug-in lands in build/plugins/.
+set(QUORIN_PLUGIN_OUTPUT_DIRECTORY ${QUORIN_PLUGIN_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/QuorinPlugin.cmake)
 
 # quorin_stage_example(NAME PLUGINS plugin...)
 # Copies examples/NAME to build/examples/NAME and puts the built plug-ins into its plugins/
@@ -49,16 +31,21 @@ function(quorin_stage_example name)
     add_custom_target(example_${name} ALL ${commands} DEPENDS ${outputs} ${ARG_PLUGINS})
 endfunction()
 
-# quorin_add_gtest(NAME SOURCES... [LIBS libs...])
-# A GoogleTest program whose tests are registered with CTest one by one. The test support
-# library points SDL at its offscreen video and dummy audio drivers and sends message boxes
-# to stderr, unless the environment already says otherwise.
+# quorin_add_gtest(NAME SOURCES... [LIBS libs...] [PROPERTIES name value...])
+# A GoogleTest program whose tests are registered with CTest one by one, each with the CTest
+# PROPERTIES given. The test support library points SDL at its offscreen video and dummy audio
+# drivers and sends message boxes to stderr, unless the environment already says otherwise.
 function(quorin_add_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE quorin_test_support ${ARG_LIBS} GTest::gtest_main)
+    set(properties)
+    if(ARG_PROPERTIES)
+        set(properties PROPERTIES ${ARG_PROPERTIES})
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        DISCOVERY_TIMEOUT 120)
+        DISCOVERY_TIMEOUT 120
+        ${properties})
 endfunction()

@@ -30,15 +30,24 @@ int32_t TDemoInstanceCollection::IndexOf(const std::string& name) const {
     return -1;
 }
 
-void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
+void ReadInstanceSection(TTextFile& file,
+                         const std::function<void(const std::string& instanceName,
+                                                  const std::string& pluginName)>& take) {
     const int32_t last = ReadInteger(file);
     for (int64_t i = 0; i <= last && MoreEntries(file, i); ++i) {
         const std::string instanceName = ReadTextLine(file);
         const std::string pluginName = ReadTextLine(file);
         if (!instanceName.empty() && !pluginName.empty()) {
-            AddInstance(pluginName, instanceName);
+            take(instanceName, pluginName);
         }
     }
+}
+
+void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
+    ReadInstanceSection(file,
+                        [this](const std::string& instanceName, const std::string& pluginName) {
+                            AddInstance(pluginName, instanceName);
+                        });
 }
 
 void TDemoInstanceCollection::SetTime(int32_t ms) {

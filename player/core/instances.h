@@ -5,10 +5,18 @@
 #include "player/core/plugin.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class TTextFile;
+
+// Reads an instance section from the file's position: its last index, then records of two lines,
+// an instance name and a plug-in name. `take` gets each record whose two lines are both
+// non-empty, in file order; the others are skipped.
+void ReadInstanceSection(TTextFile& file,
+                         const std::function<void(const std::string& instanceName,
+                                                  const std::string& pluginName)>& take);
 
 class TDemoInstance {
 public:

@@ -1,10 +1,12 @@
 #include "player/core/plugin.h"
 
 #include "common/message.h"
-#include "common/paths.h"
+#include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 
 #include <dlfcn.h>
+#include <filesystem>
+#include <set>
 
 namespace {
 
@@ -17,6 +19,16 @@ std::string LoaderError() {
     return error != nullptr ? error : "unknown error";
 }
 
+// Says once per library, however many instances load it, that a plug-in came from a fallback
+// folder and from which.
+void TellFallback(const std::string& name, const PluginFiles& files) {
+    static std::set<std::string> told;
+    if (told.insert(files.library).second) {
+        Diagnostic("plug-in '" + name + "' is not in the demo's folder; using " + files.library +
+                   " from " + files.origin);
+    }
+}
+
 } // namespace
 
 TPlugin::~TPlugin() {
@@ -26,11 +38,20 @@ TPlugin::~TPlugin() {
 }
 
 void TPlugin::LoadLibraryFile(const std::string& path) {
-    const std::string libraryPath = PluginLibraryPath(path);
-    handle_ = ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const PluginFiles files = FindPluginFiles(path, PluginFallbacks());
+    if (!files.origin.empty()) {
+        TellFallback(path, files);
+    }
+    handle_ = ::dlopen(files.library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         loaded_ = false;
-        Diagnostic("cannot load plug-in '" + path + "': " + LoaderError());
+        std::string searched;
+        std::error_code ignored;
+        if (files.origin.empty() && !std::filesystem::exists(files.library, ignored) &&
+            !PluginFallbacks().empty()) {
+            searched = "; not in " + DescribePluginFolders(PluginFallbacks()) + " either";
+        }
+        Diagnostic("cannot load plug-in '" + path + "': " + LoaderError() + searched);
         return;
     }
     executeProc_ = Lookup(handle_, "ExecuteDLL");
@@ -39,7 +60,7 @@ void TPlugin::LoadLibraryFile(const std::string& path) {
     setTimeProc_ = Lookup(handle_, "setTimeDLL");
     blockInfoProc_ = Lookup(handle_, "getBlockInfo");
     name_ = path;
-    ReadMethodList();
+    ReadMethodList(files.methodList);
     loaded_ = true;
 }
 
@@ -59,10 +80,9 @@ std::vector<std::string> ReadMethodNames(TTextFile& file) {
     return names;
 }
 
-void TPlugin::ReadMethodList() {
-    // The method list sits beside the library under the name as given plus ".inf"; a missing
-    // or unreadable one is fatal, like a broken project file.
-    std::unique_ptr<TTextFile> file = TTextFile::Open(PluginMethodListPath(name_));
+void TPlugin::ReadMethodList(const std::string& path) {
+    // A missing or unreadable method list is fatal, like a broken project file.
+    std::unique_ptr<TTextFile> file = TTextFile::Open(path);
     int next = 0;
     for (const std::string& name : ReadMethodNames(*file)) {
         if (next < MethodCapacity) {

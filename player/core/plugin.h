@@ -34,9 +34,11 @@ public:
     TPlugin& operator=(const TPlugin&) = delete;
 
     // Loads the library at `path` (a plug-in path as the project gives it: PluginLibraryPath
-    // maps it), resolves the fixed entries and reads the method list `path` + ".inf". A library
-    // that fails to load leaves the plug-in unloaded (one diagnostic line); a method list that
-    // cannot be read beside a loaded library throws TIOError (a fatal error).
+    // maps it), resolves the fixed entries and reads the method list `path` + ".inf". When the
+    // demo's folder lacks the library, it comes from a fallback folder, with the method list
+    // beside it (plugin_search.h; one diagnostic line says which). A library that fails to load
+    // leaves the plug-in unloaded (one diagnostic line); a method list that cannot be read beside
+    // a loaded library throws TIOError (a fatal error). Name() is `path` either way.
     void LoadLibraryFile(const std::string& path);
 
     const std::string& Name() const { return name_; }
@@ -70,7 +72,7 @@ private:
             entry(text);
         }
     }
-    void ReadMethodList();
+    void ReadMethodList(const std::string& path);
 
     std::string name_;
     void* handle_ = nullptr;

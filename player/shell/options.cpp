@@ -41,9 +41,10 @@ struct OptionEntry {
 };
 
 constexpr OptionEntry kOptions[] = {
-    {"--help", false},   {"--version", false}, {"--windowed", false}, {"--start", true},
-    {"--capture", true}, {"--fps", true},      {"--duration", true},  {"--size", true},
-    {"--frames", true},  {"--no-png", false},  {"--no-video", false}, {"--jobs", true},
+    {"--help", false},    {"--version", false}, {"--windowed", false}, {"--start", true},
+    {"--capture", true},  {"--fps", true},      {"--duration", true},  {"--size", true},
+    {"--frames", true},   {"--no-png", false},  {"--no-video", false}, {"--jobs", true},
+    {"--new-demo", true}, {"--bundle", false},
 };
 
 // Options that only mean something for a capture.
@@ -125,6 +126,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     bool haveDir = false;
     bool optionsEnded = false;
     std::vector<std::string> given; // the names of the options given
+    std::string playOption;         // the first option that only applies to playing
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -160,6 +162,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             return Failure("option '" + name + "' takes no value");
         }
 
+        const bool playsNothing =
+            name == "--help" || name == "--version" || name == "--new-demo" || name == "--bundle";
+        if (!playsNothing && playOption.empty()) {
+            playOption = name;
+        }
         if (name == "--help") {
             help = true;
         } else if (name == "--version") {
@@ -205,6 +212,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                 return Failure("--jobs wants a whole number of processes from 1 to " +
                                std::to_string(kMaxJobs) + " (got '" + value + "')");
             }
+        } else if (name == "--new-demo") {
+            if (value.empty()) {
+                return Failure("--new-demo wants the folder to write the demo to");
+            }
+            options.newDemoDir = value;
+        } else if (name == "--bundle") {
+            options.bundle = true;
         }
     }
     const auto wasGiven = [&given](const char* option) {
@@ -217,6 +231,18 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     }
     if (version) {
         parsed.action = OptionsAction::Version;
+        return parsed;
+    }
+    if (!options.newDemoDir.empty() || options.bundle) {
+        const std::string command = options.newDemoDir.empty() ? "--bundle" : "--new-demo";
+        if (!playOption.empty()) {
+            return Failure(command + " plays nothing; " + playOption + " does not go with it");
+        }
+        if (!options.newDemoDir.empty() && haveDir) {
+            return Failure("--new-demo takes its folder as its value; '" + options.demoDir +
+                           "' is one folder too many");
+        }
+        parsed.action = options.newDemoDir.empty() ? OptionsAction::Bundle : OptionsAction::NewDemo;
         return parsed;
     }
     if (options.captureDir.empty()) {
@@ -241,10 +267,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string HelpText(const std::string& program) {
-    return "Usage: " + program +
-           " [OPTION]... [DEMO_DIR]\n"
+    return "Usage: " + program + " [OPTION]... [DEMO_DIR]\n" + "  or:  " + program +
+           " --new-demo DIR [--bundle]\n" + "  or:  " + program + " --bundle [DEMO_DIR]\n" +
            "Plays the demo in DEMO_DIR (default: the working directory): demo.dmo, music.mp3,\n"
            "its plug-ins and data/. Full screen at 800 x 600 unless told otherwise.\n"
+           "Plug-ins missing from the demo's folder come from QUORIN_PLUGIN_PATH (folders\n"
+           "separated by colons), then from the installation.\n"
            "\n"
            "  --windowed            play in a normal 800 x 600 window\n"
            "  --start SECONDS       start the timeline and the music at SECONDS\n"
@@ -266,6 +294,11 @@ std::string HelpText(const std::string& program) {
            "  --no-png              make only the video, no PNG frames\n"
            "  --no-video            write only the PNG frames, no video (with --no-png too,\n"
            "                        frames are rendered and read back, and nothing is written)\n"
+           "  --new-demo DIR        write a small working demo to start from into DIR (the\n"
+           "                        cube field, a README explaining every line, music and\n"
+           "                        data/) and exit; an existing demo.dmo is never overwritten\n"
+           "  --bundle              copy the plug-ins the demo uses (in DEMO_DIR, or the one\n"
+           "                        --new-demo writes) into its own folder, so it plays anywhere\n"
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n";
 }
@@ -275,6 +308,9 @@ std::string UsageText(const std::string& program) {
            " [--windowed] [--start SECONDS] [--size WxH] [--capture OUT --fps N\n"
            "       [--duration SECONDS] [--frames FIRST:LAST] [--jobs N] [--no-png] [--no-video]] "
            "[DEMO_DIR]\n"
+           "       " +
+           program +
+           " --new-demo DIR [--bundle] | --bundle [DEMO_DIR]\n"
            "Try '" +
            program + " --help' for more information.\n";
 }

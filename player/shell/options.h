@@ -25,9 +25,11 @@ struct PlayerOptions {
     // -1, -1: the whole capture.
     int64_t firstFrame = -1;
     int64_t lastFrame = -1;
-    bool png = true;   // a capture writes PNG frames
-    bool video = true; // a capture makes a video (when ffmpeg is installed)
-    int32_t jobs = 0;  // processes sharing a capture; 0: one per processor
+    bool png = true;        // a capture writes PNG frames
+    bool video = true;      // a capture makes a video (when ffmpeg is installed)
+    int32_t jobs = 0;       // processes sharing a capture; 0: one per processor
+    std::string newDemoDir; // for OptionsAction::NewDemo: where the starter demo goes
+    bool bundle = false;    // copy the plug-ins the demo uses into its folder (after a new demo)
 };
 
 // The largest picture side --size accepts; what the OpenGL in use can render is checked when
@@ -36,7 +38,9 @@ constexpr int32_t kMaxPictureSide = 32768;
 // The largest number of capture processes --jobs accepts.
 constexpr int32_t kMaxJobs = 1024;
 
-enum class OptionsAction { Run, Help, Version, Error };
+// Run: play (or capture). NewDemo: write a starter demo to newDemoDir (and bundle it with
+// --bundle). Bundle: bundle the plug-ins of the demo in demoDir. Neither of the last two plays.
+enum class OptionsAction { Run, Help, Version, Error, NewDemo, Bundle };
 
 struct ParsedOptions {
     OptionsAction action = OptionsAction::Run;

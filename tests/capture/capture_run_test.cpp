@@ -8,7 +8,7 @@
 // with prismlawn's `draw`, its lattice also turns by the speed that the frame before set, so a
 // range only matches when the frame before it was rendered too. Small pictures keep it quick.
 
-#include "tests/support/png_picture.h"
+#include "tests/support/picture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
