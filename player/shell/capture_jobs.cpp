@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "player/core/demo.h"
+#include "player/core/plugin_search.h"
 #include "player/shell/capture_files.h"
 #include "player/shell/spawn.h"
 
@@ -38,17 +39,25 @@ struct Job {
     int exitCode = -1;
 };
 
-// The environment of a capture process: this one's, with the status descriptor named.
+// The environment of a capture process: this one's, with the status descriptor named, and the
+// plug-in search path as this process resolved it. The processes start in the demo's folder,
+// where a relative entry would mean another folder than the one the user meant.
 class JobEnvironment {
 public:
     JobEnvironment() {
-        const std::string name = std::string(kCaptureStatusVariable) + "=";
+        const std::string status = std::string(kCaptureStatusVariable) + "=";
+        const std::string search = std::string(kPluginPathVariable) + "=";
         for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, name.c_str(), name.size()) != 0) {
-                entries_.emplace_back(*entry);
+            if (std::strncmp(*entry, status.c_str(), status.size()) == 0) {
+                continue;
             }
+            if (std::strncmp(*entry, search.c_str(), search.size()) == 0) {
+                entries_.push_back(search + ResolvedSearchPath());
+                continue;
+            }
+            entries_.emplace_back(*entry);
         }
-        entries_.push_back(name + std::to_string(kStatusDescriptor));
+        entries_.push_back(status + std::to_string(kStatusDescriptor));
         for (std::string& entry : entries_) {
             pointers_.push_back(entry.data());
         }
@@ -57,6 +66,17 @@ public:
     char* const* Get() const { return pointers_.data(); }
 
 private:
+    // The QUORIN_PLUGIN_PATH folders this process searches, absolute, separated by colons.
+    static std::string ResolvedSearchPath() {
+        std::string folders;
+        for (const PluginFolder& folder : PluginFallbacks()) {
+            if (folder.origin == kPluginPathVariable) {
+                folders += (folders.empty() ? "" : ":") + folder.path;
+            }
+        }
+        return folders;
+    }
+
     std::vector<std::string> entries_;
     std::vector<char*> pointers_;
 };

@@ -277,6 +277,29 @@ double DifferenceFromTheMiddle(const Picture& small, const Picture& large) {
     return sum / (3.0 * small.width * small.height);
 }
 
+TEST_F(CaptureRunTest, ProcessesFindPlugInsWhereARelativeSearchPathSays) {
+    // The processes start in the demo's folder; "shared" is a folder beside it, where the
+    // player was started.
+    MakeRecorderDemo({{"draws", 0, 100000, "rec draw x"}});
+    if (IsSkipped()) {
+        return;
+    }
+    fs::create_directory(dir_ / "shared");
+    for (const char* file : {"recorder.so", "recorder.inf"}) {
+        fs::rename(dir_ / "demo" / "plugins" / file, dir_ / "shared" / file);
+    }
+    const ProcessResult result =
+        Run({"--capture", "out", "--fps", "10", "--duration", "1", "--jobs", "2", "demo"},
+            {"env", "QUORIN_PLUGIN_PATH=shared"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(FramesIn(dir_ / "out").size(), 10u);
+    EXPECT_NE(result.err.find("using " + (dir_ / "shared" / "recorder.so").string() +
+                              " from QUORIN_PLUGIN_PATH"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("cannot"), std::string::npos) << result.err;
+}
+
 TEST_F(CaptureRunTest, SizeRendersThatManyPixelsOfTheSameScene) {
     if (!fs::exists(fs::path(CubeField()) / "demo.dmo")) {
         GTEST_SKIP() << "the cube field example is not staged";
