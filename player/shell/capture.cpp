@@ -337,9 +337,12 @@ int FrameCapture::Finish() {
     }
     if (rendered_ == 0) {
         if (alone) {
-            Report(demoLast_ == 0 && settings_.firstFrame > 0
-                       ? "the demo ends at its first frame: no frame from " +
-                             std::to_string(settings_.firstFrame) + " on"
+            // A range that starts past the end: say where it starts, the author may have
+            // mistaken the frame rate or the demo's length.
+            Report(settings_.firstFrame > 0
+                       ? "no frame was captured: the demo ends before frame " +
+                             std::to_string(settings_.firstFrame) +
+                             " (at an Exit, the duration or the end of the music)"
                        : "no frame was captured");
         }
         return kNothingCapturedExitCode;
