@@ -410,12 +410,22 @@ TEST_F(CaptureRunTest, AFolderThatCannotBeWrittenEndsWith74) {
     }
     fs::create_directory(dir_ / "locked");
     fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    // Root writes into a read-only folder: for root the folder is mounted read-only instead, in
+    // a mount namespace of the player's own.
+    std::vector<std::string> prefix;
     if (access((dir_ / "locked").c_str(), W_OK) == 0) {
-        fs::permissions(dir_ / "locked", fs::perms::owner_all);
-        GTEST_SKIP() << "this user writes into a read-only folder (root)";
+        const std::string mountReadOnly = "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"";
+        prefix = {"unshare", "-m", "sh", "-c", mountReadOnly, (dir_ / "locked").string()};
+        std::vector<std::string> probe = prefix;
+        probe.push_back("true");
+        if (!OnPath("unshare") ||
+            testing_support::RunProcess(probe, dir_.Path(), {}, 60).exitCode != 0) {
+            fs::permissions(dir_ / "locked", fs::perms::owner_all);
+            GTEST_SKIP() << "this user writes into a read-only folder and cannot mount one";
+        }
     }
     const ProcessResult result =
-        Run({"--capture", "locked", "--fps", "10", "--duration", "0.5", "demo"});
+        Run({"--capture", "locked", "--fps", "10", "--duration", "0.5", "demo"}, prefix);
     fs::permissions(dir_ / "locked", fs::perms::owner_all);
     EXPECT_EQ(result.exitCode, kWriteFailed) << result.err;
     EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
