@@ -1,5 +1,6 @@
 #include "player/shell/options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -8,21 +9,29 @@ namespace {
 constexpr double kMaxSeconds = 1000000.0; // keeps every time within a signed 32-bit ms count
 constexpr int32_t kMaxFps = 1000;         // one frame per millisecond at most
 
-bool ParseFps(const std::string& text, int32_t& fps) {
-    if (text.empty() || text.size() > 4) {
+// Plain decimal digits only (no sign, no spaces), at most `maxDigits` of them.
+bool ParseWhole(const std::string& text, size_t maxDigits, int64_t& value) {
+    if (text.empty() || text.size() > maxDigits) {
         return false;
     }
-    int32_t value = 0;
+    int64_t result = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') {
             return false;
         }
-        value = value * 10 + (c - '0');
+        result = result * 10 + (c - '0');
     }
-    if (value < 1 || value > kMaxFps) {
+    value = result;
+    return true;
+}
+
+// A whole number from `least` to `most`.
+bool ParseBounded(const std::string& text, int32_t least, int32_t most, int32_t& value) {
+    int64_t result = 0;
+    if (!ParseWhole(text, 10, result) || result < least || result > most) {
         return false;
     }
-    fps = value;
+    value = static_cast<int32_t>(result);
     return true;
 }
 
@@ -32,10 +41,15 @@ struct OptionEntry {
 };
 
 constexpr OptionEntry kOptions[] = {
-    {"--help", false},   {"--version", false}, {"--windowed", false}, {"--start", true},
-    {"--capture", true}, {"--fps", true},      {"--duration", true},  {"--new-demo", true},
-    {"--bundle", false}, {"--check", false},
+    {"--help", false},    {"--version", false}, {"--windowed", false}, {"--start", true},
+    {"--capture", true},  {"--fps", true},      {"--duration", true},  {"--size", true},
+    {"--frames", true},   {"--no-png", false},  {"--no-video", false}, {"--jobs", true},
+    {"--new-demo", true}, {"--bundle", false},  {"--check", false},
 };
+
+// Options that only mean something for a capture.
+constexpr const char* kCaptureOnly[] = {"--fps",    "--duration", "--frames",
+                                        "--no-png", "--no-video", "--jobs"};
 
 const OptionEntry* FindOption(const std::string& name) {
     for (const OptionEntry& entry : kOptions) {
@@ -78,16 +92,41 @@ bool ParseSeconds(const std::string& text, int32_t& ms) {
     return true;
 }
 
+bool ParseSize(const std::string& text, int32_t& width, int32_t& height) {
+    const size_t x = text.find('x');
+    int32_t w = 0;
+    int32_t h = 0;
+    if (x == std::string::npos || !ParseBounded(text.substr(0, x), 1, kMaxPictureSide, w) ||
+        !ParseBounded(text.substr(x + 1), 1, kMaxPictureSide, h)) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+bool ParseFrameRange(const std::string& text, int64_t& first, int64_t& last) {
+    const size_t colon = text.find(':');
+    int64_t a = 0;
+    int64_t b = 0;
+    if (colon == std::string::npos || !ParseWhole(text.substr(0, colon), 9, a) ||
+        !ParseWhole(text.substr(colon + 1), 9, b) || a > b) {
+        return false;
+    }
+    first = a;
+    last = b;
+    return true;
+}
+
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     PlayerOptions& options = parsed.options;
     bool help = false;
     bool version = false;
     bool haveDir = false;
-    bool haveFps = false;
-    bool haveDuration = false;
     bool optionsEnded = false;
-    std::string playOption; // the first option that only applies to playing
+    std::vector<std::string> given; // the names of the options given
+    std::string playOption;         // the first option that only applies to playing
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -109,6 +148,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         if (entry == nullptr) {
             return Failure("unknown option '" + name + "'");
         }
+        given.push_back(name);
         std::string value;
         if (entry->takesValue) {
             if (equals != std::string::npos) {
@@ -122,9 +162,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             return Failure("option '" + name + "' takes no value");
         }
 
-        if (name == "--windowed" || name == "--start" || name == "--capture" || name == "--fps" ||
-            name == "--duration") {
-            playOption = playOption.empty() ? name : playOption;
+        const bool playsNothing =
+            name == "--help" || name == "--version" || name == "--new-demo" || name == "--bundle";
+        if (!playsNothing && playOption.empty()) {
+            playOption = name;
         }
         if (name == "--help") {
             help = true;
@@ -144,16 +185,35 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             }
             options.captureDir = value;
         } else if (name == "--fps") {
-            if (!ParseFps(value, options.fps)) {
+            if (!ParseBounded(value, 1, kMaxFps, options.fps)) {
                 return Failure("--fps wants a whole number from 1 to 1000 (got '" + value + "')");
             }
-            haveFps = true;
         } else if (name == "--duration") {
             if (!ParseSeconds(value, options.durationMs) || options.durationMs <= 0) {
                 return Failure("--duration wants seconds above 0, such as 10 or 2.5 (got '" +
                                value + "')");
             }
-            haveDuration = true;
+        } else if (name == "--size") {
+            if (!ParseSize(value, options.width, options.height)) {
+                return Failure("--size wants WIDTHxHEIGHT in pixels, such as 1920x1080, each from "
+                               "1 to " +
+                               std::to_string(kMaxPictureSide) + " (got '" + value + "')");
+            }
+        } else if (name == "--frames") {
+            if (!ParseFrameRange(value, options.firstFrame, options.lastFrame)) {
+                return Failure("--frames wants FIRST:LAST, frame numbers with FIRST <= LAST, "
+                               "such as 0:299 (got '" +
+                               value + "')");
+            }
+        } else if (name == "--no-png") {
+            options.png = false;
+        } else if (name == "--no-video") {
+            options.video = false;
+        } else if (name == "--jobs") {
+            if (!ParseBounded(value, 1, kMaxJobs, options.jobs)) {
+                return Failure("--jobs wants a whole number of processes from 1 to " +
+                               std::to_string(kMaxJobs) + " (got '" + value + "')");
+            }
         } else if (name == "--new-demo") {
             if (value.empty()) {
                 return Failure("--new-demo wants the folder to write the demo to");
@@ -163,6 +223,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             options.bundle = true;
         }
     }
+    const auto wasGiven = [&given](const char* option) {
+        return std::find(given.begin(), given.end(), option) != given.end();
+    };
 
     if (help) {
         parsed.action = OptionsAction::Help;
@@ -191,19 +254,31 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         parsed.action = options.newDemoDir.empty() ? OptionsAction::Bundle : OptionsAction::NewDemo;
         return parsed;
     }
-    if (options.captureDir.empty() && (haveFps || haveDuration)) {
-        return Failure(std::string(haveFps ? "--fps" : "--duration") +
-                       " only applies to a capture (--capture OUT)");
+    if (options.captureDir.empty()) {
+        for (const char* option : kCaptureOnly) {
+            if (wasGiven(option)) {
+                return Failure(std::string(option) + " only applies to a capture (--capture OUT)");
+            }
+        }
+        return parsed;
     }
-    if (!options.captureDir.empty() && !haveFps) {
+    if (!wasGiven("--fps")) {
         return Failure("--capture needs a frame rate (--fps N)");
+    }
+    // Every frame's time must stay within the times --start accepts.
+    if (options.lastFrame >= 0 &&
+        options.startMs + options.lastFrame * 1000 / options.fps > kMaxSeconds * 1000) {
+        return Failure("--frames " + std::to_string(options.lastFrame) + " at " +
+                       std::to_string(options.fps) + " frames per second is past " +
+                       std::to_string(static_cast<int64_t>(kMaxSeconds)) + " seconds");
     }
     return parsed;
 }
 
 std::string HelpText(const std::string& program) {
     return "Usage: " + program + " [OPTION]... [DEMO_DIR]\n" + "  or:  " + program +
-           " --new-demo DIR [--bundle]\n" + "  or:  " + program + " --bundle [DEMO_DIR]\n" +
+           " --check [DEMO_DIR]\n" + "  or:  " + program + " --new-demo DIR [--bundle]\n" +
+           "  or:  " + program + " --bundle [DEMO_DIR]\n" +
            "Plays the demo in DEMO_DIR (default: the working directory): demo.dmo, music.mp3,\n"
            "its plug-ins and data/. Full screen at 800 x 600 unless told otherwise.\n"
            "Plug-ins missing from the demo's folder come from QUORIN_PLUGIN_PATH (folders\n"
@@ -211,11 +286,24 @@ std::string HelpText(const std::string& program) {
            "\n"
            "  --windowed            play in a normal 800 x 600 window\n"
            "  --start SECONDS       start the timeline and the music at SECONDS\n"
+           "  --size WxH            render pictures of W x H pixels (default 800x600); the\n"
+           "                        aspect follows; a window too small shows them scaled\n"
            "  --capture OUT         write every frame to OUT/frame_000000.png, ... (and\n"
-           "                        OUT/demo.mp4 with the music when ffmpeg is installed)\n"
+           "                        OUT/demo.mp4 with the music when ffmpeg is installed);\n"
+           "                        what an earlier capture left there is replaced\n"
            "  --fps N               frames per second of a capture (1 to 1000); required\n"
            "  --duration SECONDS    end a capture after SECONDS (default: at Exit or the end of\n"
            "                        the music)\n"
+           "  --frames FIRST:LAST   capture only frames FIRST to LAST of the whole capture,\n"
+           "                        with the same names and pictures, so that ranges captured\n"
+           "                        apart fit together; the range's video is a silent\n"
+           "                        OUT/part_FIRST-LAST.mp4\n"
+           "  --jobs N              share a capture among N processes (default: one per\n"
+           "                        processor) when its length is known (--duration, the\n"
+           "                        music or --frames)\n"
+           "  --no-png              make only the video, no PNG frames\n"
+           "  --no-video            write only the PNG frames, no video (with --no-png too,\n"
+           "                        frames are rendered and read back, and nothing is written)\n"
            "  --check               read the whole demo without playing it: every warning with\n"
            "                        its file and line, then a summary; exit 0 when clean, 1\n"
            "                        with warnings, the I/O error number when it cannot be read\n"
@@ -230,11 +318,12 @@ std::string HelpText(const std::string& program) {
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
-           " [--windowed] [--start SECONDS] [--capture OUT --fps N [--duration SECONDS]] "
-           "[--check] [DEMO_DIR]\n"
+           " [--windowed] [--start SECONDS] [--size WxH] [--capture OUT --fps N\n"
+           "       [--duration SECONDS] [--frames FIRST:LAST] [--jobs N] [--no-png] [--no-video]] "
+           "[DEMO_DIR]\n"
            "       " +
            program +
-           " --new-demo DIR [--bundle] | --bundle [DEMO_DIR]\n"
+           " --check [DEMO_DIR] | --new-demo DIR [--bundle] | --bundle [DEMO_DIR]\n"
            "Try '" +
            program + " --help' for more information.\n";
 }

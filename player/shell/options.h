@@ -1,6 +1,7 @@
 // The player's command line. Without arguments the player plays the demo in the working
 // directory full screen, as it always has; the options add a folder to play, a window, a start
-// time and a capture to PNG frames (and an MP4 when ffmpeg is installed).
+// time, a picture size and a capture to PNG frames (and an MP4 when ffmpeg is installed), whole
+// or in ranges, over several processes.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,26 @@ struct PlayerOptions {
     std::string captureDir; // empty: play normally; else where the frames go
     int32_t fps = 0;        // capture frames per second (1..1000), only with a capture
     int32_t durationMs = 0; // capture length in ms; 0: until Exit or the end of the music
+    // The picture's size in pixels; 0 x 0: the player's own 800 x 600.
+    int32_t width = 0;
+    int32_t height = 0;
+    // A capture of frames firstFrame to lastFrame (inclusive) of the whole capture's numbering;
+    // -1, -1: the whole capture.
+    int64_t firstFrame = -1;
+    int64_t lastFrame = -1;
+    bool png = true;        // a capture writes PNG frames
+    bool video = true;      // a capture makes a video (when ffmpeg is installed)
+    int32_t jobs = 0;       // processes sharing a capture; 0: one per processor
     std::string newDemoDir; // for OptionsAction::NewDemo: where the starter demo goes
     bool bundle = false;    // copy the plug-ins the demo uses into its folder (after a new demo)
     bool check = false;     // read the demo and tell what is wrong, instead of playing it
 };
+
+// The largest picture side --size accepts; what the OpenGL in use can render is checked when
+// the picture is made.
+constexpr int32_t kMaxPictureSide = 32768;
+// The largest number of capture processes --jobs accepts.
+constexpr int32_t kMaxJobs = 1024;
 
 // Run: play (or capture). NewDemo: write a starter demo to newDemoDir (and bundle it with
 // --bundle). Bundle: bundle the plug-ins of the demo in demoDir. Neither of the last two plays.
@@ -39,6 +56,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args);
 // Seconds as given on the command line ("2", "1.5", ".25") to milliseconds, rounded to the
 // nearest. False for anything else: signs, exponents, "inf", more than 1000000 seconds.
 bool ParseSeconds(const std::string& text, int32_t& ms);
+// "1920x1080" to a width and a height, each from 1 to kMaxPictureSide. False for anything else.
+bool ParseSize(const std::string& text, int32_t& width, int32_t& height);
+// "100:249" to a first and a last frame, 0 <= first <= last < 10^9. False for anything else.
+bool ParseFrameRange(const std::string& text, int64_t& first, int64_t& last);
 
 // The full --help text: a synopsis and one line per option.
 std::string HelpText(const std::string& program);
