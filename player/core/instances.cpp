@@ -1,12 +1,14 @@
 #include "player/core/instances.h"
 
+#include "common/message.h"
 #include "player/core/int_text.h"
 #include "player/core/text_file.h"
 
 TDemoInstanceCollection::TDemoInstanceCollection() : items_(std::make_unique<TDemoInstance>()) {}
 
 void TDemoInstanceCollection::AddInstance(const std::string& pluginName,
-                                          const std::string& instanceName) {
+                                          const std::string& instanceName, const std::string& file,
+                                          int32_t line) {
     if (IndexOf(instanceName) != -1) {
         return;
     }
@@ -15,10 +17,22 @@ void TDemoInstanceCollection::AddInstance(const std::string& pluginName,
     instance->InstanceName = instanceName;
     TDemoInstance& added = *instance;
     items_.Add(std::move(instance));
+    const std::string place = line > 0 ? file + ":" + std::to_string(line) + ": " : "";
+    const TSay say = [this, &place](const std::string& text) {
+        if (said_.insert(text).second) {
+            Diagnostic(place + text);
+        }
+    };
     // The path prefix is joined as written, with no separator: a folder ends in its backslash.
-    added.Plugin.LoadLibraryFile(pluginPath_ + pluginName);
+    try {
+        added.Plugin.LoadLibraryFile(pluginPath_ + pluginName, say);
+    } catch (const TIOError& error) {
+        throw error.Within(place);
+    }
     added.Plugin.SetID(instanceName);
-    added.Plugin.Init(deviceContext_.c_str());
+    if (StartPlugins) {
+        added.Plugin.Init(deviceContext_.c_str());
+    }
 }
 
 int32_t TDemoInstanceCollection::IndexOf(const std::string& name) const {
@@ -33,7 +47,7 @@ int32_t TDemoInstanceCollection::IndexOf(const std::string& name) const {
 void ReadInstanceSection(TTextFile& file,
                          const std::function<void(const std::string& instanceName,
                                                   const std::string& pluginName)>& take) {
-    const int32_t last = ReadInteger(file);
+    const int32_t last = ReadInteger(file, "the last instance index");
     for (int64_t i = 0; i <= last && MoreEntries(file, i); ++i) {
         const std::string instanceName = ReadTextLine(file);
         const std::string pluginName = ReadTextLine(file);
@@ -44,10 +58,12 @@ void ReadInstanceSection(TTextFile& file,
 }
 
 void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
-    ReadInstanceSection(file,
-                        [this](const std::string& instanceName, const std::string& pluginName) {
-                            AddInstance(pluginName, instanceName);
-                        });
+    ReadInstanceSection(
+        file, [this, &file](const std::string& instanceName, const std::string& pluginName) {
+            // The plug-in name was the last value read; the instance name stands on the line
+            // before.
+            AddInstance(pluginName, instanceName, file.Name(), file.ValueLine() - 1);
+        });
 }
 
 void TDemoInstanceCollection::SetTime(int32_t ms) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@ class TTextFile;
 // later line is a name, taken whole, except an empty line and a line of exactly one space. All
 // names are returned, in order, also beyond the table's capacity. Needs no library and no GL.
 std::vector<std::string> ReadMethodNames(TTextFile& file);
+
+// Bytes a plug-in library may have.
+inline constexpr uint64_t kMaxPluginLibraryBytes = 256ull << 20;
+
+// Where a load tells its problems: one line each, without the "quorin: " prefix.
+using TSay = std::function<void(const std::string& line)>;
 
 // One entry of a plug-in's method table.
 struct RDLLMethod {
@@ -37,9 +44,13 @@ public:
     // maps it), resolves the fixed entries and reads the method list `path` + ".inf". When the
     // demo's folder lacks the library, it comes from a fallback folder, with the method list
     // beside it (plugin_search.h; one diagnostic line says which). A library that fails to load
-    // leaves the plug-in unloaded (one diagnostic line); a method list that cannot be read beside
-    // a loaded library throws TIOError (a fatal error). Name() is `path` either way.
-    void LoadLibraryFile(const std::string& path);
+    // leaves the plug-in unloaded (one line to `say`), as does one that is no regular file (a
+    // FIFO, a device) or is too large, which the loader never sees; so are listed methods the
+    // library lacks and method names on the list's two ignored lines told, and a library path
+    // that leads out of the demo folder. A method list that cannot be read beside a loaded
+    // library throws TIOError (a fatal error) naming the file. Name() is `path` either way.
+    // `say` empty: Diagnostic.
+    void LoadLibraryFile(const std::string& path, const TSay& say = nullptr);
 
     const std::string& Name() const { return name_; }
     bool Loaded() const { return loaded_; }
@@ -72,7 +83,7 @@ private:
             entry(text);
         }
     }
-    void ReadMethodList(const std::string& path);
+    void ReadMethodList(const std::string& path, const TSay& say);
 
     std::string name_;
     void* handle_ = nullptr;

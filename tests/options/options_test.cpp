@@ -42,6 +42,14 @@ TEST(ParseOptionsTest, EveryOptionInBothSpellings) {
     }
 }
 
+TEST(ParseOptionsTest, CheckReadsTheDemoFolderGiven) {
+    const ParsedOptions parsed = Parse({"--check", "demos/one"});
+    ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
+    EXPECT_TRUE(parsed.options.check);
+    EXPECT_EQ(parsed.options.demoDir, "demos/one");
+    EXPECT_FALSE(Parse({"demos/one"}).options.check);
+}
+
 TEST(ParseOptionsTest, DoubleDashMakesTheNextWordTheFolder) {
     const ParsedOptions parsed = Parse({"--", "--windowed"});
     ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
@@ -105,6 +113,8 @@ TEST(ParseOptionsTest, MalformedCommandLinesAreErrorsThatSayWhat) {
         {{"--fps", "25"}, "--capture"},
         {{"--duration", "3"}, "--capture"},
         {{"one", "two"}, "two"},
+        {{"--check", "--capture", "out", "--fps", "25"}, "--check"},
+        {{"--check=yes"}, "--check"},
         {{"--new-demo"}, "--new-demo"},
         {{"--new-demo="}, "--new-demo"},
         {{"--new-demo", "a", "b"}, "'b'"},
@@ -140,7 +150,7 @@ TEST(ParseOptionsTest, NewDemoAndBundleWorkOnFoldersAndPlayNothing) {
 TEST(ParseOptionsTest, HelpHasOneLineForEveryOption) {
     const std::string help = HelpText("QuorinPlayerSmall");
     for (const char* option : {"--windowed", "--start", "--capture", "--fps", "--duration",
-                               "--new-demo", "--bundle", "--help", "--version"}) {
+                               "--check", "--new-demo", "--bundle", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
     }
     EXPECT_NE(help.find("DEMO_DIR"), std::string::npos);
