@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -16,6 +17,8 @@ struct MessageSettings {
     MessageSink sink;
     MessageBox box = nullptr;
     bool progressOpen = false;
+    std::deque<std::string> recent; // the last diagnostic lines
+    uint64_t diagnostics = 0;       // diagnostic lines so far
 };
 
 MessageSettings& Settings() {
@@ -73,6 +76,21 @@ void ShowMessage(const std::string& text, const std::string& caption) {
 
 void Diagnostic(const std::string& text) {
     WriteLine("quorin", text);
+    MessageSettings& settings = Settings();
+    settings.recent.push_back(text);
+    if (settings.recent.size() > kRecentDiagnostics) {
+        settings.recent.pop_front();
+    }
+    ++settings.diagnostics;
+}
+
+std::vector<std::string> RecentDiagnostics() {
+    const std::deque<std::string>& recent = Settings().recent;
+    return {recent.begin(), recent.end()};
+}
+
+uint64_t DiagnosticCount() {
+    return Settings().diagnostics;
 }
 
 void Report(const std::string& text) {

@@ -18,8 +18,11 @@
 // Nothing here needs SDL: a program that can show boxes installs one (SetMessageBox).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Shows a user-facing message and returns when the user has dismissed it. Shown as a box when
 // a box is installed and QUORIN_MESSAGES=stderr is not set, and the box could be shown;
@@ -45,6 +48,13 @@ void SetMessageSink(MessageSink sink);
 
 // One diagnostic line on standard error, "quorin: text".
 void Diagnostic(const std::string& text);
+
+// The last diagnostic lines of this binary (the text without "quorin: "), oldest first, at most
+// kRecentDiagnostics of them, for an on-screen display; and how many there were in all, so that
+// a display can tell the lines that came after a point.
+inline constexpr size_t kRecentDiagnostics = 16;
+std::vector<std::string> RecentDiagnostics();
+uint64_t DiagnosticCount();
 
 // One line on standard error, "PROGRAM: text".
 void Report(const std::string& text);

@@ -59,7 +59,7 @@ public:
     bool ClockRunning = false;
     uint32_t LastTick = 0;
     uint32_t StartTick = 0;
-    int32_t TimeOffset = 0; // ms added to the clock time
+    int32_t TimeOffset = 0; // ms added to the clock time: the start time, moved by every seek
     bool ProjectLoaded = false;
     // Loading progress in percent; drives the loading bar.
     int32_t Progress = 0;
@@ -83,6 +83,9 @@ public:
     // The frame is run in full either way; the platform ends the run after a Quit. A layer's
     // Create whose method list cannot be read throws TIOError.
     TFrameResult RunFrame();
+    // RunFrame without its clock sample (steps 2 to 6), for a controller that samples the clock
+    // and sets the time itself (player/core/edit_playback.h).
+    TFrameResult RunSampledFrame();
     // Where the timeline and the music begin, in ms from their start. Before Start only.
     void SetStartTime(int32_t ms);
 
@@ -106,6 +109,10 @@ public:
     void StopClock();
     void UpdateClock();
     int32_t CurrentTime() const;
+    // Moves the clock so that CurrentTime() reads `ms` from now on, the way a start time does:
+    // a running clock is sampled now and runs on from `ms`; a stopped one stays at `ms`. The
+    // position and the plug-ins follow at the next frame.
+    void SetCurrentTime(int32_t ms);
     void SetPosition(int32_t ticks) { Position = ticks; }
 
     // One command line.

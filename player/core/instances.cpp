@@ -16,7 +16,7 @@ void TDemoInstanceCollection::AddInstance(const std::string& pluginName,
     TDemoInstance& added = *instance;
     items_.Add(std::move(instance));
     // The path prefix is joined as written, with no separator: a folder ends in its backslash.
-    added.Plugin.LoadLibraryFile(pluginPath_ + pluginName);
+    added.Plugin.LoadLibraryFile(pluginPath_ + pluginName, locator_);
     added.Plugin.SetID(instanceName);
     added.Plugin.Init(deviceContext_.c_str());
 }
@@ -30,13 +30,23 @@ int32_t TDemoInstanceCollection::IndexOf(const std::string& name) const {
     return -1;
 }
 
-void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
+std::vector<TInstanceEntry> ReadInstanceEntries(TTextFile& file) {
+    std::vector<TInstanceEntry> entries;
     const int32_t last = ReadInteger(file);
     for (int64_t i = 0; i <= last && MoreEntries(file, i); ++i) {
-        const std::string instanceName = ReadTextLine(file);
-        const std::string pluginName = ReadTextLine(file);
-        if (!instanceName.empty() && !pluginName.empty()) {
-            AddInstance(pluginName, instanceName);
+        TInstanceEntry entry;
+        entry.InstanceName = ReadTextLine(file);
+        entry.PluginLine = file.Line();
+        entry.PluginName = ReadTextLine(file);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
+    for (const TInstanceEntry& entry : ReadInstanceEntries(file)) {
+        if (!entry.InstanceName.empty() && !entry.PluginName.empty()) {
+            AddInstance(entry.PluginName, entry.InstanceName);
         }
     }
 }

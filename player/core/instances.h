@@ -5,10 +5,28 @@
 #include "player/core/plugin.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TTextFile;
+
+// One record of the instance section, as read: the names, and the line of the plug-in name.
+struct TInstanceEntry {
+    std::string InstanceName;
+    std::string PluginName;
+    int32_t PluginLine = 0;
+};
+
+// Reads the instance section (its count, then two lines per record) without creating anything.
+// A malformed count throws TIOError 106.
+std::vector<TInstanceEntry> ReadInstanceEntries(TTextFile& file);
+
+// Where a plug-in library is loaded from, given the path PluginLibraryPath made of its name.
+// Empty: from that path. Edit mode loads private copies, so that a library rebuilt at the same
+// path is a new library to the loader.
+using TLibraryLocator = std::function<std::string(const std::string& libraryPath)>;
 
 class TDemoInstance {
 public:
@@ -33,6 +51,9 @@ public:
     const std::string& DeviceContext() const { return deviceContext_; }
     void SetDeviceContext(std::string text) { deviceContext_ = std::move(text); }
 
+    // Used by every later AddInstance.
+    void SetLibraryLocator(TLibraryLocator locator) { locator_ = std::move(locator); }
+
     // Creates instance `instanceName` of plug-in `pluginName`, loads its library
     // (PluginPath() + pluginName) and calls its InitDLL. A taken name is ignored.
     void AddInstance(const std::string& pluginName, const std::string& instanceName);
@@ -47,4 +68,5 @@ private:
     TCountedList<std::unique_ptr<TDemoInstance>> items_;
     std::string pluginPath_;
     std::string deviceContext_ = "0";
+    TLibraryLocator locator_;
 };

@@ -12,12 +12,20 @@ QuorinEntryPoint Lookup(void* handle, const std::string& name) {
     return reinterpret_cast<QuorinEntryPoint>(::dlsym(handle, name.c_str()));
 }
 
-std::string LoaderError() {
-    const char* error = ::dlerror();
-    return error != nullptr ? error : "unknown error";
-}
-
 } // namespace
+
+std::string LoaderErrorFor(const std::string& loadPath, const std::string& libraryPath) {
+    const char* text = ::dlerror();
+    std::string error = text != nullptr ? text : "unknown error";
+    // The loader names the file it mapped; the author knows the library by its own path.
+    if (loadPath != libraryPath) {
+        for (size_t at = error.find(loadPath); at != std::string::npos;
+             at = error.find(loadPath, at + libraryPath.size())) {
+            error.replace(at, loadPath.size(), libraryPath);
+        }
+    }
+    return error;
+}
 
 TPlugin::~TPlugin() {
     if (handle_ != nullptr) {
@@ -25,12 +33,14 @@ TPlugin::~TPlugin() {
     }
 }
 
-void TPlugin::LoadLibraryFile(const std::string& path) {
+void TPlugin::LoadLibraryFile(const std::string& path,
+                              const std::function<std::string(const std::string&)>& locator) {
     const std::string libraryPath = PluginLibraryPath(path);
-    handle_ = ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string loadPath = locator ? locator(libraryPath) : libraryPath;
+    handle_ = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         loaded_ = false;
-        Diagnostic("cannot load plug-in '" + path + "': " + LoaderError());
+        Diagnostic("cannot load plug-in '" + path + "': " + LoaderErrorFor(loadPath, libraryPath));
         return;
     }
     executeProc_ = Lookup(handle_, "ExecuteDLL");

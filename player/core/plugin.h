@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ class TTextFile;
 // later line is a name, taken whole, except an empty line and a line of exactly one space. All
 // names are returned, in order, also beyond the table's capacity. Needs no library and no GL.
 std::vector<std::string> ReadMethodNames(TTextFile& file);
+
+// The loader's last error (dlerror), with `loadPath`, the file the loader was given, named as
+// `libraryPath`, the library the author knows.
+std::string LoaderErrorFor(const std::string& loadPath, const std::string& libraryPath);
 
 // One entry of a plug-in's method table.
 struct RDLLMethod {
@@ -36,8 +41,10 @@ public:
     // Loads the library at `path` (a plug-in path as the project gives it: PluginLibraryPath
     // maps it), resolves the fixed entries and reads the method list `path` + ".inf". A library
     // that fails to load leaves the plug-in unloaded (one diagnostic line); a method list that
-    // cannot be read beside a loaded library throws TIOError (a fatal error).
-    void LoadLibraryFile(const std::string& path);
+    // cannot be read beside a loaded library throws TIOError (a fatal error). A `locator`
+    // (instances.h) names the file the loader maps in place of the library path.
+    void LoadLibraryFile(const std::string& path,
+                         const std::function<std::string(const std::string&)>& locator = {});
 
     const std::string& Name() const { return name_; }
     bool Loaded() const { return loaded_; }

@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -122,6 +123,11 @@ std::unique_ptr<TTextFile> TTextFile::Open(const std::string& path) {
         throw TIOError(err == EISDIR ? kAccessDenied : kReadError);
     }
     return std::unique_ptr<TTextFile>(new TTextFile(std::move(data)));
+}
+
+int32_t TTextFile::Line() const {
+    const auto end = data_.begin() + static_cast<std::ptrdiff_t>(std::min(pos_, data_.size()));
+    return static_cast<int32_t>(std::count(data_.begin(), end, '\n') + 1);
 }
 
 std::unique_ptr<TTextFile> TTextFile::FromBytes(std::string bytes) {

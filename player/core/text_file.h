@@ -39,6 +39,10 @@ public:
     // Goes back to the first byte, as reopening the file would.
     void Rewind() { pos_ = 0; }
 
+    // The line, counted from 1, that the next byte belongs to; after a reading error, the line
+    // on which the reader stopped. For messages that point at the place.
+    int32_t Line() const;
+
     // Byte access for the two readers below.
     int Peek() const { return AtEnd() ? -1 : static_cast<unsigned char>(data_[pos_]); }
     int Get() { return AtEnd() ? -1 : static_cast<unsigned char>(data_[pos_++]); }

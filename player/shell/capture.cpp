@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "player/core/demo.h"
+#include "player/core/int_text.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -95,13 +96,6 @@ int64_t MusicLengthMs(const char* fileName) {
     (void)fileName;
 #endif
     return length;
-}
-
-std::string SecondsText(int64_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ms / 1000),
-                  static_cast<long long>(ms % 1000));
-    return text;
 }
 
 } // namespace
