@@ -1,0 +1,114 @@
+#include "player/core/edit_check.h"
+
+#include "common/paths.h"
+#include "player/core/demo.h"
+#include "player/core/plugin.h"
+#include "player/core/text_file.h"
+
+#include <dlfcn.h>
+
+#include <set>
+
+namespace {
+
+// Checks one plug-in the way TPlugin::LoadLibraryFile loads it.
+void CheckPlugin(const std::string& where, const std::string& name, TLibraryCopies& copies,
+                 int32_t set, TProjectCheck& check) {
+    const std::string libraryPath = PluginLibraryPath(name);
+    const std::string methodList = PluginMethodListPath(name);
+    check.PluginFiles.push_back(libraryPath);
+    check.PluginFiles.push_back(methodList);
+
+    std::string error;
+    const std::string loadPath = copies.PathFor(libraryPath, set, error);
+    if (loadPath.empty()) {
+        check.Errors.push_back(where + ": plug-in '" + name + "': " + error);
+        return;
+    }
+    void* handle = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        check.Errors.push_back(where + ": plug-in '" + name +
+                               "' cannot be loaded: " + LoaderErrorFor(loadPath, libraryPath));
+        return;
+    }
+    check.Held.emplace_back(handle);
+    try {
+        std::unique_ptr<TTextFile> file = TTextFile::Open(methodList);
+        ReadMethodNames(*file);
+    } catch (const TIOError& failure) {
+        check.Errors.push_back(where + ": the method list '" + methodList + "' of plug-in '" +
+                               name + "' cannot be read: " + IOErrorText(failure.Code()));
+    }
+}
+
+} // namespace
+
+TLibraryHold::~TLibraryHold() {
+    if (handle_ != nullptr) {
+        ::dlclose(handle_);
+    }
+}
+
+std::string IOErrorText(int code) {
+    const char* meaning = nullptr;
+    switch (code) {
+    case 2:
+        meaning = "file not found";
+        break;
+    case 3:
+        meaning = "path not found";
+        break;
+    case 4:
+        meaning = "too many open files";
+        break;
+    case 5:
+        meaning = "access denied";
+        break;
+    case 100:
+        meaning = "read error";
+        break;
+    case 106:
+        meaning = "a malformed number";
+        break;
+    default:
+        break;
+    }
+    const std::string text = "I/O error " + std::to_string(code);
+    return meaning != nullptr ? text + " (" + meaning + ")" : text;
+}
+
+TProjectCheck CheckProject(const std::string& fileName, TLibraryCopies& copies, int32_t set) {
+    TProjectCheck check;
+    std::unique_ptr<TTextFile> file;
+    try {
+        file = OpenProjectFile(fileName);
+    } catch (const TIOError& failure) {
+        check.Errors.push_back(fileName + " cannot be read: " + IOErrorText(failure.Code()));
+        return check;
+    }
+    // The sections are read into a demo of their own, with no platform: reading them has no
+    // effect beyond it.
+    TDemo scratch;
+    std::vector<TInstanceEntry> entries;
+    try {
+        scratch.ReadHeader(*file, true);
+        scratch.Layers->LoadFromText(*file);
+        entries = ReadInstanceEntries(*file);
+    } catch (const TIOError& failure) {
+        check.Errors.push_back(fileName + " line " + std::to_string(file->Line()) + ": " +
+                               IOErrorText(failure.Code()));
+        return check;
+    }
+    std::set<std::string> taken;
+    for (const TInstanceEntry& entry : entries) {
+        // As the load does: records with an empty name are skipped, a taken name is ignored.
+        if (entry.InstanceName.empty() || entry.PluginName.empty() ||
+            !taken.insert(entry.InstanceName).second) {
+            continue;
+        }
+        CheckPlugin(fileName + " line " + std::to_string(entry.PluginLine) + ", instance '" +
+                        entry.InstanceName + "'",
+                    scratch.PluginPath + entry.PluginName, copies, set, check);
+    }
+    return check;
+}
