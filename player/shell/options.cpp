@@ -32,8 +32,17 @@ struct OptionEntry {
 };
 
 constexpr OptionEntry kOptions[] = {
-    {"--help", false},   {"--version", false}, {"--windowed", false}, {"--start", true},
-    {"--capture", true}, {"--fps", true},      {"--duration", true},
+    {"--help", false},
+    {"--version", false},
+    {"--windowed", false},
+    {"--start", true},
+    {"--capture", true},
+    {"--fps", true},
+    {"--duration", true},
+    // Edit mode and playback.
+    {"--edit", false},
+    {"--loop", true},
+    {"--clock", true},
 };
 
 const OptionEntry* FindOption(const std::string& name) {
@@ -77,6 +86,19 @@ bool ParseSeconds(const std::string& text, int32_t& ms) {
     return true;
 }
 
+bool ParseLoop(const std::string& text, int32_t& startMs, int32_t& endMs) {
+    const size_t colon = text.find(':');
+    int32_t start = 0;
+    int32_t end = 0;
+    if (colon == std::string::npos || !ParseSeconds(text.substr(0, colon), start) ||
+        !ParseSeconds(text.substr(colon + 1), end) || end <= start) {
+        return false;
+    }
+    startMs = start;
+    endMs = end;
+    return true;
+}
+
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     PlayerOptions& options = parsed.options;
@@ -85,6 +107,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     bool haveDir = false;
     bool haveFps = false;
     bool haveDuration = false;
+    bool haveStart = false;
+    bool haveClock = false;
     bool optionsEnded = false;
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -130,6 +154,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             if (!ParseSeconds(value, options.startMs)) {
                 return Failure("--start wants seconds, such as 12 or 1.5 (got '" + value + "')");
             }
+            haveStart = true;
         } else if (name == "--capture") {
             if (value.empty()) {
                 return Failure("--capture wants a folder name");
@@ -146,6 +171,21 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                                value + "')");
             }
             haveDuration = true;
+        } else if (name == "--edit") {
+            options.edit = true;
+        } else if (name == "--loop") {
+            if (!ParseLoop(value, options.loopStartMs, options.loopEndMs)) {
+                return Failure("--loop wants START:END in seconds, END after START, such as "
+                               "10:20 or 1.5:4 (got '" +
+                               value + "')");
+            }
+            options.loop = true;
+        } else if (name == "--clock") {
+            if (value != "ticks" && value != "music") {
+                return Failure("--clock wants ticks or music (got '" + value + "')");
+            }
+            options.musicClock = value == "music";
+            haveClock = true;
         }
     }
 
@@ -164,6 +204,16 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     if (!options.captureDir.empty() && !haveFps) {
         return Failure("--capture needs a frame rate (--fps N)");
     }
+    if (!options.captureDir.empty() && (options.edit || options.loop || haveClock)) {
+        return Failure(std::string(options.edit   ? "--edit"
+                                   : options.loop ? "--loop"
+                                                  : "--clock") +
+                       " does not apply to a capture, whose frames keep their own clock");
+    }
+    // A loop plays from its start unless told otherwise.
+    if (options.loop && !haveStart) {
+        options.startMs = options.loopStartMs;
+    }
     return parsed;
 }
 
@@ -180,14 +230,21 @@ std::string HelpText(const std::string& program) {
            "  --fps N               frames per second of a capture (1 to 1000); required\n"
            "  --duration SECONDS    end a capture after SECONDS (default: at Exit or the end of\n"
            "                        the music)\n"
+           "  --edit                edit mode for authors: a normal window, keys to pause, seek\n"
+           "                        and loop, reload when a file of the demo is saved, and an\n"
+           "                        on-screen display (H); see the README\n"
+           "  --loop START:END      play from START to END seconds again and again, music too\n"
+           "                        (starts at START unless --start says otherwise)\n"
+           "  --clock ticks|music   what the demo's time follows: the system's tick counter\n"
+           "                        (the default) or the music's play position\n"
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n";
 }
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
-           " [--windowed] [--start SECONDS] [--capture OUT --fps N [--duration SECONDS]] "
-           "[DEMO_DIR]\n"
+           " [--windowed | --edit] [--start SECONDS] [--loop START:END] [--clock ticks|music]\n"
+           "       [--capture OUT --fps N [--duration SECONDS]] [DEMO_DIR]\n"
            "Try '" +
            program + " --help' for more information.\n";
 }

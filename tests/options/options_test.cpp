@@ -40,6 +40,28 @@ TEST(ParseOptionsTest, EveryOptionInBothSpellings) {
     }
 }
 
+TEST(ParseOptionsTest, EditLoopAndClock) {
+    const ParsedOptions edit = Parse({"--edit", "demos/one"});
+    ASSERT_EQ(edit.action, OptionsAction::Run) << edit.error;
+    EXPECT_TRUE(edit.options.edit);
+    EXPECT_EQ(edit.options.demoDir, "demos/one");
+    EXPECT_FALSE(edit.options.loop);
+    EXPECT_FALSE(edit.options.musicClock);
+
+    // A loop starts at its start, unless --start says otherwise.
+    const ParsedOptions loop = Parse({"--loop", "1.5:4", "--clock=music"});
+    ASSERT_EQ(loop.action, OptionsAction::Run) << loop.error;
+    EXPECT_TRUE(loop.options.loop);
+    EXPECT_EQ(loop.options.loopStartMs, 1500);
+    EXPECT_EQ(loop.options.loopEndMs, 4000);
+    EXPECT_EQ(loop.options.startMs, 1500);
+    EXPECT_TRUE(loop.options.musicClock);
+    const ParsedOptions started = Parse({"--loop=10:20", "--start", "3", "--clock", "ticks"});
+    ASSERT_EQ(started.action, OptionsAction::Run) << started.error;
+    EXPECT_EQ(started.options.startMs, 3000);
+    EXPECT_FALSE(started.options.musicClock);
+}
+
 TEST(ParseOptionsTest, DoubleDashMakesTheNextWordTheFolder) {
     const ParsedOptions parsed = Parse({"--", "--windowed"});
     ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
@@ -103,6 +125,17 @@ TEST(ParseOptionsTest, MalformedCommandLinesAreErrorsThatSayWhat) {
         {{"--fps", "25"}, "--capture"},
         {{"--duration", "3"}, "--capture"},
         {{"one", "two"}, "two"},
+        {{"--edit=yes"}, "--edit"},
+        {{"--loop", "10"}, "10"},
+        {{"--loop", "20:10"}, "20:10"},
+        {{"--loop", "5:5"}, "5:5"},
+        {{"--loop", ":4"}, ":4"},
+        {{"--loop", "1:-4"}, "1:-4"},
+        {{"--clock", "audio"}, "audio"},
+        {{"--clock"}, "--clock"},
+        {{"--capture", "out", "--fps", "25", "--edit"}, "--edit"},
+        {{"--capture", "out", "--fps", "25", "--loop", "1:2"}, "--loop"},
+        {{"--capture", "out", "--fps", "25", "--clock", "ticks"}, "--clock"},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = Parse(c.args);
@@ -114,8 +147,8 @@ TEST(ParseOptionsTest, MalformedCommandLinesAreErrorsThatSayWhat) {
 
 TEST(ParseOptionsTest, HelpHasOneLineForEveryOption) {
     const std::string help = HelpText("QuorinPlayerSmall");
-    for (const char* option :
-         {"--windowed", "--start", "--capture", "--fps", "--duration", "--help", "--version"}) {
+    for (const char* option : {"--windowed", "--start", "--capture", "--fps", "--duration",
+                               "--edit", "--loop", "--clock", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
     }
     EXPECT_NE(help.find("DEMO_DIR"), std::string::npos);

@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Runs QuorinPlayerSmall --edit in a real X window on a virtual X server, with the recording
+# plug-in, whose log shows the time every frame told the plug-ins. Keys sent with xdotool:
+#   Space pauses: the title gets " [paused]", and the time the title and the plug-ins show stops;
+#   Right and Up seek by +1 s and +10 s; Space resumes.
+# Saves while it runs:
+#   an edited title line shows in the window title (the time it took is printed);
+#   a malformed demo.dmo leaves the player running, with the error on standard error, and a
+#   fixed one plays again;
+#   the plug-in's library overwritten by a rebuilt one (recorder_v2) is the one that runs next.
+# Escape then ends the run with exit code 0. Exits 77 (skipped) when the X tools are not
+# installed.
+#
+# Every step waits for its condition with a generous bound (QUORIN_XVFB_WAIT seconds, 120 by
+# default), never for a fixed time: a loaded machine or a sanitizer build is slow.
+#
+# Usage: xvfb_edit.sh PATH/TO/QuorinPlayerSmall FOLDER/OF/THE/TEST/PLUGINS
+set -euo pipefail
+player=$(realpath "$1")
+plugins=$(realpath "$2")
+bound=${QUORIN_XVFB_WAIT:-120}
+
+for tool in xvfb-run xdotool xprop; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed" >&2
+        exit 77
+    fi
+done
+
+if [[ "${QUORIN_IN_XVFB:-}" != 1 ]]; then
+    # Another X server starting at the same moment can take the display number xvfb-run chose;
+    # the player then cannot reach its server. That says nothing about the player: try once more.
+    for attempt in 1 2; do
+        code=0
+        QUORIN_IN_XVFB=1 xvfb-run -a -s "-screen 0 800x600x24" bash "${BASH_SOURCE[0]}" "$@" ||
+            code=$?
+        [[ "$code" -ne 75 ]] && exit "$code"
+        echo "the X server was not reachable (attempt $attempt)" >&2
+    done
+    exit 1
+fi
+
+demo=$(mktemp -d)
+pid=""
+cleanup() {
+    if [[ -n "$pid" ]]; then
+        kill "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$demo"
+}
+trap cleanup EXIT
+
+mkdir -p "$demo/plugins"
+cp "$plugins/recorder.so" "$plugins/recorder.inf" "$demo/plugins/"
+# project TITLE: one layer telling the instance "rec" to draw for good.
+project() {
+    printf '%s\n' version2 1 0 0 '' '' '' 'plugins\' '' "$1" 0 main 0 0 -1 'rec draw x' 0 100000 \
+        0 rec recorder
+}
+project "Edit Demo" >"$demo/demo.dmo"
+log=$demo/recorder.log
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- player stderr:" >&2
+    cat "$demo/err.txt" >&2 || true
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds; false
+# when it has not succeeded after SECONDS.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+window=""
+find_window() {
+    window=$(xdotool search --name '^Quorin V1\.0 ' 2>/dev/null | head -n 1 || true)
+    [[ -n "$window" ]] || ended
+}
+
+# title_is REGEX: the window title matches (its groups in BASH_REMATCH); sets title.
+title=""
+title_is() {
+    title=$(xprop -id "$window" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([A-Z_]*) = "\(.*\)"$/\1/p')
+    [[ "$title" =~ $1 ]]
+}
+number='([0-9]+)'
+playing="^Quorin V1\\.0 (.*)   \\[$number FPS\\] Time: $number Real Time: $number\$"
+paused="^Quorin V1\\.0 (.*)   \\[$number FPS\\] Time: $number Real Time: $number \\[paused\\]\$"
+real_time() { title_is "$1" && echo "${BASH_REMATCH[4]}"; }
+
+# The times the plug-in was told, one per frame.
+times() { sed -n 's/^setTimeDLL(\([0-9]*\))$/\1/p' "$log" 2>/dev/null; }
+frames() { times | wc -l; }
+frames_beyond() { (($(frames) >= $1)); }
+
+focused() {
+    xdotool windowfocus "$window" 2>/dev/null || true
+    [[ "$(xdotool getwindowfocus 2>/dev/null || true)" == "$window" ]]
+}
+
+# key NAME CONDITION...: presses NAME until CONDITION holds. Without a window manager, a key can
+# reach the window before it has the focus and be lost; a second press once the condition holds
+# never happens.
+key() {
+    local name=$1
+    shift
+    for _ in 1 2 3; do
+        wait_until "$bound" focused || fail "the window did not get the keyboard focus"
+        xdotool key --clearmodifiers "$name"
+        wait_until 10 "$@" && return 0
+    done
+    wait_until "$bound" "$@" || fail "after $name: $*; title '$title'"
+}
+
+(cd "$demo" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy QUORIN_MESSAGES=stderr \
+    QUORIN_RECORDER_LOG="$log" exec "$player" --edit . >"$demo/out.txt" 2>"$demo/err.txt") &
+pid=$!
+wait_until "$bound" find_window || fail "no window titled 'Quorin V1.0 ...' after ${bound}s"
+if [[ -z "$window" ]]; then
+    grep -q "quorin: video start-up failed" "$demo/err.txt" && exit 75
+    fail "the player ended before its window appeared"
+fi
+past_start() { title_is "$playing" && ((BASH_REMATCH[4] > 300)); }
+wait_until "$bound" past_start || fail "title '$title' does not show a running demo"
+echo "title: $title"
+
+# Pause: the title says so, and the plug-ins are told one time, frame after frame.
+key space title_is "$paused"
+stopped=${BASH_REMATCH[4]}
+seen=$(frames)
+wait_until "$bound" frames_beyond $((seen + 20)) || fail "no frames while paused"
+told=$(times | tail -n +$((seen + 1)) | sort -u)
+[[ "$told" == "$stopped" ]] || fail "paused at $stopped, the plug-ins were told: $told"
+title_is "$paused" && [[ "${BASH_REMATCH[4]}" == "$stopped" ]] ||
+    fail "paused at $stopped, the title now reads '$title'"
+echo "paused at $stopped ms: the title and $(($(frames) - seen)) frames kept that time"
+
+# Seeks while paused land exactly.
+at() { [[ "$(real_time "$paused")" == "$1" ]]; }
+key Right at $((stopped + 1000))
+key Up at $((stopped + 11000))
+told_last() { [[ "$(times | tail -n 1)" == "$1" ]]; }
+wait_until "$bound" told_last $((stopped + 11000)) || fail "the plug-ins were not told the seek"
+title_is "$paused"
+echo "seek +1 s, +10 s: $title"
+
+resumed() { title_is "$playing" && ((BASH_REMATCH[4] > stopped + 11000)); }
+key space resumed
+echo "resumed: $title"
+
+# Reload on save: a new title line.
+project "Edited Title" >"$demo/demo.new" && mv "$demo/demo.new" "$demo/demo.dmo"
+saved=$(date +%s%N)
+titled() { title_is "^Quorin V1\\.0 $1   "; }
+wait_until "$bound" titled "Edited Title" || fail "the edited title did not appear: '$title'"
+echo "the edited title appeared $((($(date +%s%N) - saved) / 1000000)) ms after the save"
+
+# A malformed save: reported, and the demo plays on.
+printf '%s\n' version2 1x >"$demo/demo.dmo"
+reported() { grep -q "^quorin: demo.dmo line 2: I/O error 106 (a malformed number)$" "$demo/err.txt"; }
+wait_until "$bound" reported || fail "the malformed demo.dmo was not reported"
+ended && fail "the player ended after a malformed demo.dmo"
+seen=$(frames)
+wait_until "$bound" frames_beyond $((seen + 5)) || fail "no frames after the malformed save"
+titled "Edited Title" || fail "the title changed after the malformed save: '$title'"
+echo "malformed save reported; still playing"
+project "Fixed Title" >"$demo/demo.dmo"
+wait_until "$bound" titled "Fixed Title" || fail "the fixed demo.dmo did not load: '$title'"
+echo "fixed save loaded: $title"
+
+# A rebuilt plug-in, copied over the old library in place.
+cp "$plugins/recorder_v2.so" "$demo/plugins/recorder.so"
+rebuilt() { grep -q "^v2 setTimeDLL(" "$log"; }
+wait_until "$bound" rebuilt || fail "the rebuilt plug-in never ran"
+echo "the rebuilt plug-in runs"
+
+key Escape ended
+code=0
+wait "$pid" || code=$?
+pid=""
+[[ "$code" -eq 0 ]] || fail "exit code $code"
+echo "Escape ended the run with exit code 0"
+echo "--- player stderr:"
+cat "$demo/err.txt"
