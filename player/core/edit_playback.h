@@ -77,10 +77,11 @@ private:
     bool paused_ = false;
     TLoop loop_;
 
-    // The music clock. The mixer reports its position in steps of one mixing buffer (46 ms),
-    // each step when it mixes the next buffer; between steps the time runs on with the tick
-    // counter from the moment the step was seen, for at most kMusicAheadMs.
-    static constexpr uint32_t kMusicAheadMs = 100;
+    // The music clock. The mixer reports its position in steps of one mixing buffer (46 ms for
+    // a stereo file at 44.1 kHz, twice that for a mono one), each step when it mixes the next
+    // buffer; between steps the time runs on with the tick counter from the moment the step was
+    // seen, for at most kMusicAheadMs.
+    static constexpr uint32_t kMusicAheadMs = 150;
     // A reported position this far or less behind the time already shown holds the time still
     // until the music reaches it, rather than send the plug-ins back; further behind, it is
     // taken as it is.

@@ -148,10 +148,13 @@ void TEditSession::Poll(std::unique_ptr<TDemo>& demo, TPlayback& playback, uint3
 void TEditSession::RunFrame(TDemo& demo, TPlayback& playback) {
     try {
         if (playback.RunFrame(demo) == TFrameResult::Quit) {
+            // Paused on a block that runs Exit, every frame runs it again: it is said once.
             demo.ExitRequested = false;
-            playback.Pause(demo);
-            Diagnostic("the demo ran Exit at " + SecondsText(demo.CurrentTime()) +
-                       " s; edit mode pauses there instead of ending");
+            if (!playback.Paused()) {
+                playback.Pause(demo);
+                Diagnostic("the demo ran Exit at " + SecondsText(demo.CurrentTime()) +
+                           " s; edit mode pauses there instead of ending");
+            }
         }
     } catch (const TIOError& failure) {
         Diagnostic("at " + SecondsText(demo.CurrentTime()) +

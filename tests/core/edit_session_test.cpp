@@ -233,6 +233,8 @@ TEST_F(Session, AnExitPausesInsteadOfEndingTheRun) {
     testing::internal::CaptureStderr();
     FrameAt(1000); // runs Exit
     FrameAt(1040); // would end the run
+    FrameAt(2000); // paused on the block: it runs Exit again
+    FrameAt(3000);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(playback.Paused());
     EXPECT_FALSE(demo->ExitRequested);
