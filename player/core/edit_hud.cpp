@@ -34,6 +34,33 @@ std::string LayerLine(const TDemoLayer& layer, int32_t position) {
            " s";
 }
 
+// `text` in lines of at most kHudColumns characters, broken at the last space that fits (or
+// within a word that does not fit); the lines after the first indented by two spaces.
+std::vector<std::string> Wrapped(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string rest = text;
+    std::string indent;
+    while (indent.size() + rest.size() > kHudColumns) {
+        const size_t room = kHudColumns - indent.size();
+        size_t cut = rest.rfind(' ', room);
+        if (cut == std::string::npos || cut == 0) {
+            cut = room;
+        }
+        lines.push_back(indent + rest.substr(0, cut));
+        rest = rest.substr(rest[cut] == ' ' ? cut + 1 : cut);
+        indent = "  ";
+    }
+    lines.push_back(indent + rest);
+    return lines;
+}
+
+std::string PlaybackState(const TDemo& demo, const TPlayback& playback) {
+    if (playback.Paused()) {
+        return "paused";
+    }
+    return demo.ProjectLoaded ? "playing" : "waiting for a demo that loads";
+}
+
 } // namespace
 
 std::vector<THudLine> HudLines(const TDemo& demo, const TPlayback& playback,
@@ -41,7 +68,7 @@ std::vector<THudLine> HudLines(const TDemo& demo, const TPlayback& playback,
     std::vector<THudLine> lines;
     lines.push_back({SecondsText(demo.CurrentTime()) + " s   position " + IntToText(demo.Position) +
                          "   " + IntToText(facts.FramesPerSecond) + " FPS   " +
-                         (playback.Paused() ? "paused" : "playing"),
+                         PlaybackState(demo, playback),
                      THudTone::Plain});
     const TLoop& loop = playback.Loop();
     lines.push_back({LoopLine(loop), loop.On && loop.Valid() ? THudTone::Plain : THudTone::Quiet});
@@ -62,7 +89,9 @@ std::vector<THudLine> HudLines(const TDemo& demo, const TPlayback& playback,
         }
     }
     for (const std::string& message : facts.Messages) {
-        lines.push_back({message, THudTone::Warning});
+        for (std::string& line : Wrapped(message)) {
+            lines.push_back({std::move(line), THudTone::Warning});
+        }
     }
     return lines;
 }

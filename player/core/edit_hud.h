@@ -32,14 +32,19 @@ struct THudFacts {
 
 // At most this many layers get a line of their own; a line says how many more there are.
 inline constexpr size_t kHudMaxLayers = 24;
+// Messages longer than this many characters go on over more lines, broken at spaces: the
+// window shows about this many of the HUD's font.
+inline constexpr size_t kHudColumns = 110;
 
 // The lines, top to bottom:
-//   "12.345 s   position 1968   60 FPS   playing" (or "paused")
+//   "12.345 s   position 1968   60 FPS   playing" (or "paused", or "waiting for a demo that
+//   loads" when none is loaded)
 //   the loop: "loop 10.000 - 20.000 s, on", "loop off: no end set (O)", ...
 //   "clock: ticks" or "clock: music"
 //   the last load
 //   "layers at position 1968:", then per layer "  name: block 2, 10.000 - 12.500 s" or
 //   "  name: -" when no block covers the position
-//   the messages, each as a warning.
+//   the messages, each as a warning, broken after kHudColumns characters (the lines that go on
+//   indented).
 std::vector<THudLine> HudLines(const TDemo& demo, const TPlayback& playback,
                                const THudFacts& facts);

@@ -78,8 +78,26 @@ TEST(HudWithoutProject, ShowsThePlaybackAndWhyNothingPlays) {
     const std::vector<THudLine> lines =
         HudLines(demo, playback, {0, "no demo loaded (see below)", {"why"}});
     ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].Text, "0.000 s   position 0   0 FPS   waiting for a demo that loads");
     EXPECT_EQ(lines[3].Text, "no demo loaded (see below)");
     EXPECT_EQ(lines[4], (THudLine{"why", THudTone::Warning}));
+}
+
+TEST(HudMessages, LongOnesGoOnOverMoreLinesBrokenAtSpaces) {
+    const std::string word(30, 'w');
+    const std::string path(150, 'p');
+    const std::string message = word + " " + word + " " + word + " " + word + " end";
+    const std::vector<THudLine> lines =
+        HudLines(TDemo(), TPlayback(), {0, "", {message, "short", path}});
+    const std::vector<std::string> expected = {
+        word + " " + word + " " + word,  "  " + word + " end", "short", path.substr(0, kHudColumns),
+        "  " + path.substr(kHudColumns),
+    };
+    ASSERT_EQ(lines.size(), 4 + expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(lines[4 + i], (THudLine{expected[i], THudTone::Warning})) << i;
+        EXPECT_LE(lines[4 + i].Text.size(), kHudColumns);
+    }
 }
 
 TEST(SecondsText, ThreeDecimalsAndASign) {
