@@ -21,6 +21,8 @@ TEditSession::TEditSession(std::string deviceContext, TStageHooks stages)
     : deviceContext_(std::move(deviceContext)), stages_(std::move(stages)) {}
 
 bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
+    // A change waiting to settle is read by this load too (R pressed meanwhile).
+    changePending_ = false;
     const uint64_t messagesBefore = DiagnosticCount();
     const bool haveDemo = demo->ProjectLoaded;
     std::string stageError;
