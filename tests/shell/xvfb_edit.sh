@@ -107,17 +107,13 @@ focused() {
     [[ "$(xdotool getwindowfocus 2>/dev/null || true)" == "$window" ]]
 }
 
-# key NAME CONDITION...: presses NAME until CONDITION holds. Without a window manager, a key can
-# reach the window before it has the focus and be lost; a second press once the condition holds
-# never happens.
+# key NAME CONDITION...: gives the window the keyboard focus (there is no window manager to do
+# it), presses NAME once, and waits until CONDITION holds. Once only: Space toggles.
 key() {
     local name=$1
     shift
-    for _ in 1 2 3; do
-        wait_until "$bound" focused || fail "the window did not get the keyboard focus"
-        xdotool key --clearmodifiers "$name"
-        wait_until 10 "$@" && return 0
-    done
+    wait_until "$bound" focused || fail "the window did not get the keyboard focus"
+    xdotool key --clearmodifiers "$name"
     wait_until "$bound" "$@" || fail "after $name: $*; title '$title'"
 }
 
