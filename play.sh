@@ -15,7 +15,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     headless=1
 fi
 if [[ ! -f "examples/$name/demo.dmo" ]]; then
-    say "no example named '$name'; there are: $(cd examples && ls -d */ | tr -d / | tr '\n' ' ')"
+    say "no example named '$name'; there are: $(cd examples && ls -d */demo.dmo | sed 's|/demo.dmo||' | tr '\n' ' ')"
     exit 1
 fi
 

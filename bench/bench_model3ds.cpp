@@ -7,14 +7,16 @@
 //   ours-bare  the same with no texture hooks: the 3DS reading alone, as assimp reads it
 //              (assimp reads the texture names but decodes no picture).
 //   peer       Assimp::Importer::ReadFile(path, 0); one importer for all iterations.
+//   floor      open, fstat, one read of the reported size into a buffer kept between iterations,
+//              close: what reading the file costs before any parsing, the limit for tiny files.
 //
 // With --crosscheck=FILE the program also writes a Markdown table comparing, per file, the face
 // totals and the material names both readers see. Differences are reported, never fatal.
 #include "bench/bench_common.h"
+#include "bench/large_model.h"
 #include "common/message.h"
 #include "plugins/meshvault/texture_decode.h"
 #include "plugins/meshvault/unit3ds.h"
-#include "tests/model3ds/writer3ds.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
@@ -23,11 +25,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -72,47 +76,6 @@ public:
 private:
     fs::path root_;
 };
-
-// Four objects of a 181 x 181 grid each (32,761 vertices, 64,800 faces, under the 65,535 limit
-// of a 3DS object): 259,200 faces, each object with a material of its own.
-void WriteLargeModel(const fs::path& path) {
-    using namespace writer3ds;
-    constexpr int side = 181;
-    std::vector<Chunk> editor;
-    for (int m = 0; m < 4; ++m) {
-        editor.push_back(Material("grid" + std::to_string(m),
-                                  {Color24(kDiffuse, static_cast<uint8_t>(60 * m), 128, 200)}));
-    }
-    for (int m = 0; m < 4; ++m) {
-        std::vector<Vertex> vertices;
-        std::vector<Uv> uvs;
-        std::vector<Triangle> faces;
-        std::vector<uint16_t> faceIndices;
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x) {
-                const float fx = static_cast<float>(x) / (side - 1);
-                const float fy = static_cast<float>(y) / (side - 1);
-                vertices.push_back({fx * 10.0f + 11.0f * m, fy * 10.0f,
-                                    0.5f * static_cast<float>((x * 7 + y * 3) % 11) / 11.0f});
-                uvs.push_back({fx, fy});
-            }
-        }
-        for (int y = 0; y + 1 < side; ++y) {
-            for (int x = 0; x + 1 < side; ++x) {
-                const auto v = static_cast<uint16_t>(y * side + x);
-                faces.push_back({v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + side)});
-                faces.push_back({static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + side + 1),
-                                 static_cast<uint16_t>(v + side)});
-            }
-        }
-        for (size_t f = 0; f < faces.size(); ++f) {
-            faceIndices.push_back(static_cast<uint16_t>(f));
-        }
-        editor.push_back(MeshObject("grid" + std::to_string(m), vertices, faces,
-                                    {FaceMaterial("grid" + std::to_string(m), faceIndices)}, uvs));
-    }
-    std::ofstream(path, std::ios::binary) << File(editor).Bytes();
-}
 
 std::vector<ModelCase> CorpusModels() {
     std::vector<ModelCase> cases;
@@ -261,6 +224,21 @@ void RegisterCase(const ModelCase& c, TextureFolders& folders) {
             benchmark::DoNotOptimize(importer.ReadFile(c.file.string(), 0));
         }
     })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("load3ds/floor/" + c.name).c_str(), [c](benchmark::State& state) {
+        std::vector<char> buffer;
+        const std::string path = c.file.string();
+        for (auto _ : state) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (fd < 0 || ::fstat(fd, &st) != 0) {
+                state.SkipWithError("cannot open the file");
+                break;
+            }
+            buffer.resize(static_cast<size_t>(st.st_size));
+            benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
+            ::close(fd);
+        }
+    })->Unit(benchmark::kMicrosecond);
 }
 
 } // namespace
@@ -275,9 +253,17 @@ int main(int argc, char** argv) {
     TextureFolders folders(scratch.Path());
     std::vector<ModelCase> cases = CorpusModels();
     const fs::path large = scratch.Path() / "generated-259200-faces.3ds";
-    WriteLargeModel(large);
+    bench::WriteLargeModel(large);
     cases.push_back({"generated 259,200 faces", large, scratch.Path()});
 
+    // --sizes=FILE: each case's file size, "case<TAB>bytes", for the report's tiny files.
+    const std::string sizes = bench::OptionValue(argc, argv, "sizes");
+    if (!sizes.empty()) {
+        std::ofstream out(fs::absolute(previous / sizes));
+        for (const ModelCase& c : cases) {
+            out << c.name << "\t" << fs::file_size(c.file) << "\n";
+        }
+    }
     const std::string crossCheck = bench::OptionValue(argc, argv, "crosscheck");
     if (!crossCheck.empty()) {
         WriteCrossCheck(cases, folders, fs::absolute(previous / crossCheck));

@@ -1,16 +1,25 @@
-// Start-up: from process start to the first frame of each example demo.
+// Start-up: from process start to the first frame of each example demo, and to the first frame
+// that shows the demo's content.
 //
-// The example is copied to a scratch folder and given one more instance, of benchstamp, whose
-// setTimeDLL writes the monotonic clock on its first call: the player calls it at the start of
-// every frame and never while loading, so that is the start of the first frame. The player is
-// not changed. The clock is read just before the fork; the process is ended once the stamp is
-// there. Runs with SDL's offscreen video driver and the dummy audio driver.
+// The example is copied to a scratch folder and given one more instance, of benchstamp, and one
+// more layer, after the demo's own, whose one block covers the whole timeline and whose one line
+// calls benchstamp's "content". benchstamp stamps the first setTimeDLL (the player calls it at
+// the start of every frame and never while loading: the start of the first frame) and the first
+// "content" call (the first frame that runs the layers, once the demo's own layers have drawn).
+// A stamp holds the monotonic clock and the process's CPU time (bench/stamp.h). The clock here
+// is read just before the fork; the process is ended once the stamp asked for is there. The
+// player itself is not changed. Runs with SDL's offscreen video driver and the dummy audio
+// driver.
 //
-// Series:
+// Cases: "EXAMPLE, first frame" and "EXAMPLE, first content frame". Series:
 //   ours  QuorinPlayerSmall on the example.
 //   peer  minimal_window: the same window and GL context with nothing else, stamped the same
-//         way: what any SDL + GL program pays here before its first frame.
+//         way; its content frame is its first frame 250 ms after its first, the soonest a
+//         demo's layers may run (the timeline runs none in the first 250 ms of its clock).
+// The wall time is the benchmark's time; the child's CPU time up to the stamp is the counter
+// "child_cpu" (seconds, averaged over the launches).
 #include "bench/bench_common.h"
+#include "bench/stamp.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -22,7 +31,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,31 +60,52 @@ std::vector<std::string> ReadLines(const fs::path& path) {
     return lines;
 }
 
-// Appends the instance "stamp" of benchstamp to the project's instance section, which ends the
-// file: its count line I is followed by I + 1 name pairs.
-bool AddStampInstance(const fs::path& project) {
+// Adds the instance "stamp" of benchstamp and, after the demo's layers, a layer that calls its
+// "content" over the whole timeline. The header is: an optional "version2", three integers (the
+// second the last index of the data stack), the data stack, five text lines; then the last layer
+// index. The instance section ends the file: its count line I is followed by I + 1 name pairs.
+bool AddStamps(const fs::path& project) {
     std::vector<std::string> lines = ReadLines(project);
     const int n = static_cast<int>(lines.size());
+    size_t header = !lines.empty() && lines[0] == "version2" ? 1 : 0;
+    if (header + 3 > lines.size()) {
+        return false;
+    }
+    const size_t layerCount =
+        header + 3 + static_cast<size_t>(std::stoi(lines[header + 1]) + 1) + 5;
+    int instanceCount = -1;
     for (int pairs = 1; 2 * pairs < n; ++pairs) {
         const int countLine = n - 1 - 2 * pairs;
         if (lines[static_cast<size_t>(countLine)] == std::to_string(pairs - 1)) {
-            lines[static_cast<size_t>(countLine)] = std::to_string(pairs);
-            lines.push_back("stamp");
-            lines.push_back("benchstamp");
-            std::ofstream out(project, std::ios::binary);
-            for (const std::string& line : lines) {
-                out << line << "\r\n";
-            }
-            return true;
+            instanceCount = countLine;
+            break;
         }
     }
-    return false;
+    if (instanceCount < 0 || layerCount >= static_cast<size_t>(instanceCount)) {
+        return false;
+    }
+    lines[static_cast<size_t>(instanceCount)] =
+        std::to_string(std::stoi(lines[static_cast<size_t>(instanceCount)]) + 1);
+    lines.push_back("stamp");
+    lines.push_back("benchstamp");
+    lines.insert(lines.begin() + instanceCount,
+                 {"stamp", "0", "0", "-1", "stamp content", "0", "1000000"});
+    lines[layerCount] = std::to_string(std::stoi(lines[layerCount]) + 1);
+    std::ofstream out(project, std::ios::binary);
+    for (const std::string& line : lines) {
+        out << line << "\r\n";
+    }
+    return true;
 }
 
-// Runs `program` in `workDir` until the stamp file appears; the nanoseconds from just before the
-// fork to the stamp, or -1.
-double TimeToFirstFrame(const std::string& program, const fs::path& workDir,
-                        const fs::path& stamp) {
+struct Stamp {
+    double wallSeconds = -1; // from just before the fork
+    double cpuSeconds = -1;  // the child's, all threads
+};
+
+// Runs `program` in `workDir` until `stampVariable`'s file appears.
+Stamp TimeTo(const std::string& program, const fs::path& workDir, const char* stampVariable,
+             const fs::path& stamp) {
     fs::remove(stamp);
     const int64_t start = MonotonicNanoseconds();
     const pid_t pid = fork();
@@ -90,22 +119,23 @@ double TimeToFirstFrame(const std::string& program, const fs::path& workDir,
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("QUORIN_MESSAGES", "stderr", 1);
-        setenv("QUORIN_STAMP_FILE", stamp.c_str(), 1);
+        setenv(stampVariable, stamp.c_str(), 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    double result = -1;
+    Stamp result;
     const int64_t deadline = start + 30LL * 1000000000LL;
     while (MonotonicNanoseconds() < deadline) {
         std::ifstream in(stamp);
-        long long stamped = 0;
-        if (in >> stamped) {
-            result = static_cast<double>(stamped - start);
+        long long wall = 0, cpu = 0;
+        if (in >> wall >> cpu) {
+            result.wallSeconds = static_cast<double>(wall - start) / 1e9;
+            result.cpuSeconds = static_cast<double>(cpu) / 1e9;
             break;
         }
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
-            return -1; // ended before its first frame
+            return result; // ended before the stamp
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -120,15 +150,18 @@ struct StartupCase {
     fs::path stamp;
 };
 
-void Run(benchmark::State& state, const StartupCase& c) {
+void Run(benchmark::State& state, const StartupCase& c, const char* stampVariable) {
+    double cpu = 0;
     for (auto _ : state) {
-        const double nanoseconds = TimeToFirstFrame(c.program, c.workDir, c.stamp);
-        if (nanoseconds < 0) {
-            state.SkipWithError("no first frame");
+        const Stamp stamp = TimeTo(c.program, c.workDir, stampVariable, c.stamp);
+        if (stamp.wallSeconds < 0) {
+            state.SkipWithError("no stamp");
             return;
         }
-        state.SetIterationTime(nanoseconds / 1e9);
+        state.SetIterationTime(stamp.wallSeconds);
+        cpu += stamp.cpuSeconds;
     }
+    state.counters["child_cpu"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 } // namespace
@@ -145,26 +178,36 @@ int main(int argc, char** argv) {
         for (const char* file : {"benchstamp.so", "benchstamp.inf"}) {
             fs::copy_file(bench::BuildDir() / "plugins" / file, work / "plugins" / file);
         }
-        if (!AddStampInstance(work / "demo.dmo")) {
-            std::fprintf(stderr, "bench_startup: no instance section in %s\n", example);
+        if (!AddStamps(work / "demo.dmo")) {
+            std::fprintf(stderr, "bench_startup: no layer or instance section in %s\n", example);
             return 1;
         }
         cases.push_back({player, work, scratch.Path() / (std::string(example) + ".stamp")});
     }
     cases.push_back({minimal, scratch.Path(), scratch.Path() / "minimal.stamp"});
 
+    const struct {
+        const char* name;
+        const char* variable;
+    } moments[] = {{"first frame", kFirstFrameStamp}, {"first content frame", kContentStamp}};
     for (size_t i = 0; i < 2; ++i) {
         const std::string example = i == 0 ? "cubefield" : "showcase";
-        benchmark::RegisterBenchmark(("startup/ours/" + example).c_str(),
-                                     [i](benchmark::State& state) { Run(state, cases[i]); })
-            ->UseManualTime()
-            ->Iterations(4)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("startup/peer/" + example).c_str(),
-                                     [](benchmark::State& state) { Run(state, cases[2]); })
-            ->UseManualTime()
-            ->Iterations(4)
-            ->Unit(benchmark::kMillisecond);
+        for (const auto& moment : moments) {
+            const std::string name = example + ", " + moment.name;
+            const char* variable = moment.variable;
+            benchmark::RegisterBenchmark(
+                ("startup/ours/" + name).c_str(),
+                [i, variable](benchmark::State& state) { Run(state, cases[i], variable); })
+                ->UseManualTime()
+                ->Iterations(4)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                ("startup/peer/" + name).c_str(),
+                [variable](benchmark::State& state) { Run(state, cases[2], variable); })
+                ->UseManualTime()
+                ->Iterations(4)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

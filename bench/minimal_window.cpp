@@ -1,6 +1,8 @@
 // The floor for the start-up benchmark: the player's window and GL context made with nothing
-// else (no project, no plug-ins, no sound, no font), stamping its first frame as benchstamp
-// does, then drawing empty frames until it is ended.
+// else (no project, no plug-ins, no sound, no font), drawing empty frames until it is ended. It
+// stamps its first frame as benchstamp does, and, as its "content" frame, the first frame once
+// 250 ms have passed since then: a demo's layers run from 250 ms of its clock on, so that is the
+// soonest any player keeping the timeline can show a demo's content.
 #include "bench/stamp.h"
 
 #include <SDL.h>
@@ -28,17 +30,24 @@ int main(int /*argc*/, char** /*argv*/) {
         std::fprintf(stderr, "minimal_window: %s\n", SDL_GetError());
         return 1;
     }
-    bool stamped = false;
+    constexpr long long contentAfter = 250LL * 1000000; // nanoseconds
+    long long firstFrame = -1;
+    bool contentStamped = false;
     for (bool done = false; !done;) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             done = done || event.type == SDL_QUIT;
         }
-        if (!stamped) {
-            stamped = true;
-            WriteStamp();
+        const long long now = Nanoseconds(CLOCK_MONOTONIC);
+        if (firstFrame < 0) {
+            firstFrame = now;
+            WriteStamp(kFirstFrameStamp);
         }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (!contentStamped && now - firstFrame >= contentAfter) {
+            contentStamped = true;
+            WriteStamp(kContentStamp);
+        }
         SDL_GL_SwapWindow(window);
     }
     SDL_GL_DeleteContext(context);

@@ -1,27 +1,9 @@
 # Helpers shared by the parts of the tree.
 
-# quorin_add_plugin(NAME SOURCES... [LIBS libs...])
-# A plug-in is a MODULE library built to build/plugins/NAME.so, with its method list
-# NAME.inf (kept beside the sources) copied next to it. Only the exports are visible.
-function(quorin_add_plugin name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${name} MODULE ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES
-        PREFIX ""
-        LIBRARY_OUTPUT_DIRECTORY ${QUORIN_PLUGIN_DIR}
-        CXX_VISIBILITY_PRESET hidden
-        C_VISIBILITY_PRESET hidden
-        VISIBILITY_INLINES_HIDDEN ON)
-    target_link_libraries(${name} PRIVATE quorin_plugin_sdk ${ARG_LIBS})
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
-    set(inf ${CMAKE_CURRENT_SOURCE_DIR}/${name}.inf)
-    if(NOT EXISTS ${inf})
-        message(FATAL_ERROR "plug-in ${name} has no method list ${inf}")
-    endif()
-    add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${inf} ${QUORIN_PLUGIN_DIR}/${name}.inf)
-    set_property(GLOBAL APPEND PROPERTY QUORIN_PLUGINS ${name})
-endfunction()
+# quorin_add_plugin(NAME SOURCES... [METHODS...] [LIBS...]): the function plug-in authors get
+# from the installed package; here every plug-in lands in build/plugins/.
+set(QUORIN_PLUGIN_OUTPUT_DIRECTORY ${QUORIN_PLUGIN_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/QuorinPlugin.cmake)
 
 # quorin_stage_example(NAME PLUGINS plugin...)
 # Copies examples/NAME to build/examples/NAME and puts the built plug-ins into its plugins/
@@ -49,16 +31,57 @@ function(quorin_stage_example name)
     add_custom_target(example_${name} ALL ${commands} DEPENDS ${outputs} ${ARG_PLUGINS})
 endfunction()
 
-# quorin_add_gtest(NAME SOURCES... [LIBS libs...])
-# A GoogleTest program whose tests are registered with CTest one by one. The test support
-# library points SDL at its offscreen video and dummy audio drivers and sends message boxes
-# to stderr, unless the environment already says otherwise.
+# The sanitizer build's run-time options (tests/sanitizer_options.env says why each is there), as
+# ENVIRONMENT_MODIFICATION entries for tests; empty in other builds. Ours come first and options
+# from the caller's environment follow, so one run can still add, say, verbosity=1.
+set(QUORIN_TEST_ENVIRONMENT)
+if(QUORIN_SANITIZE)
+    set(options_file ${CMAKE_SOURCE_DIR}/tests/sanitizer_options.env)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${options_file})
+    file(STRINGS ${options_file} lines REGEX "^[A-Z_]+=")
+    foreach(line ${lines})
+        string(REPLACE "@SOURCE_DIR@" "${CMAKE_SOURCE_DIR}" line "${line}")
+        string(REGEX REPLACE "^([A-Z_]+)=(.*)$" "\\1=string_prepend:\\2:" entry "${line}")
+        list(APPEND QUORIN_TEST_ENVIRONMENT "${entry}")
+    endforeach()
+endif()
+
+# quorin_test_environment(TEST...)
+# Gives tests made with add_test the sanitizer build's run-time options.
+function(quorin_test_environment)
+    if(QUORIN_TEST_ENVIRONMENT)
+        set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION "${QUORIN_TEST_ENVIRONMENT}")
+    endif()
+endfunction()
+
+# quorin_add_gtest(NAME SOURCES... [LIBS libs...] [PROPERTIES name value...])
+# A GoogleTest program whose tests are registered with CTest one by one, each with the CTest
+# PROPERTIES given. The test support library points SDL at its offscreen video and dummy audio
+# drivers and sends message boxes to stderr, unless the environment already says otherwise.
+# In the sanitizer build every test gets the run-time options above.
 function(quorin_add_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE quorin_test_support ${ARG_LIBS} GTest::gtest_main)
+    set(properties)
+    if(ARG_PROPERTIES)
+        set(properties PROPERTIES ${ARG_PROPERTIES})
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        DISCOVERY_TIMEOUT 120)
+        DISCOVERY_TIMEOUT 120
+        TEST_LIST ${name}_TESTS
+        ${properties})
+    if(QUORIN_TEST_ENVIRONMENT)
+        # gtest_discover_tests splits a list-valued property into separate arguments, so the
+        # environment goes in through a script CTest reads after the discovered tests.
+        set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+        file(WRITE ${script}
+             "if(${name}_TESTS)\n"
+             "    set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION\n"
+             "                         [==[${QUORIN_TEST_ENVIRONMENT}]==])\n"
+             "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    endif()
 endfunction()

@@ -1,8 +1,11 @@
 #include "common/paths.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,16 +53,71 @@ std::string MatchEntry(const std::string& folder, const std::string& name) {
     return *std::min_element(matches.begin(), matches.end());
 }
 
-std::string Slashes(std::string_view path) {
+// realpath(3) of `path`, or "" when some part of it does not exist.
+std::string RealPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    return real != nullptr ? std::string(real.get()) : std::string();
+}
+
+// Where the absolute path `path` leads: its longest existing prefix with links resolved, then
+// the rest as written, with "." and ".." taken lexically.
+std::string Resolve(const std::string& path) {
+    std::string prefix = path;
+    std::vector<std::string> rest; // innermost first
+    std::string real = RealPath(prefix);
+    while (real.empty() && prefix.size() > 1) {
+        const size_t slash = prefix.find_last_of('/');
+        rest.push_back(prefix.substr(slash + 1));
+        prefix = slash == 0 ? "/" : prefix.substr(0, slash);
+        real = RealPath(prefix);
+    }
+    if (real.empty()) {
+        real = "/";
+    }
+    for (auto part = rest.rbegin(); part != rest.rend(); ++part) {
+        if (part->empty() || *part == ".") {
+            continue;
+        }
+        if (*part == "..") {
+            const size_t slash = real.find_last_of('/');
+            real = slash == 0 ? "/" : real.substr(0, slash);
+            continue;
+        }
+        real += (real == "/" ? "" : "/") + *part;
+    }
+    return real;
+}
+
+} // namespace
+
+std::string SlashPath(std::string_view path) {
     std::string out(path);
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }
 
-} // namespace
+bool PathLeavesWorkingFolder(std::string_view path, std::string* resolved) {
+    const std::string folder = RealPath(".");
+    if (folder.empty()) {
+        return false; // the working directory itself is gone: nothing to compare with
+    }
+    std::string absolute(path);
+    if (absolute.empty() || absolute[0] != '/') {
+        absolute = folder + "/" + absolute;
+    }
+    const std::string where = Resolve(absolute);
+    if (resolved != nullptr) {
+        *resolved = where;
+    }
+    if (folder == "/" || where == folder) {
+        return false;
+    }
+    return where.compare(0, folder.size() + 1, folder + "/") != 0;
+}
 
 std::string HostPath(std::string_view path) {
-    std::string direct = Slashes(path);
+    std::string direct = SlashPath(path);
     if (direct.empty() || Exists(direct)) {
         return direct;
     }
@@ -88,7 +146,7 @@ std::string HostPath(std::string_view path) {
 }
 
 std::string PluginLibraryPath(std::string_view name) {
-    std::string path = Slashes(name);
+    std::string path = SlashPath(name);
     const size_t slash = path.rfind('/');
     const size_t lastStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = path.rfind('.');

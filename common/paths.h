@@ -12,6 +12,16 @@
 // kept as written, so the result then names a file that does not exist. Never throws.
 std::string HostPath(std::string_view path);
 
+// Backslashes become slashes; nothing else changes.
+std::string SlashPath(std::string_view path);
+
+// True when the host path `path` names a place outside the working directory (the demo folder)
+// once "." and ".." and symbolic links are resolved: "../x", an absolute path elsewhere, a link
+// in data/ that points out. Demos may share folders, so callers warn and go on. The part of the
+// path that does not exist is judged as written. `resolved`, when given, receives where the
+// path leads (absolute).
+bool PathLeavesWorkingFolder(std::string_view path, std::string* resolved = nullptr);
+
 // The path handed to the dynamic loader for a plug-in library named `name` (the plug-in path
 // prefix joined to the plug-in name). `.dll` is read as `.so`; a last component without an
 // extension gets `.so`. A bare name (no folder) is looked for in the working directory first

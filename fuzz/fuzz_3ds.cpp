@@ -1,8 +1,9 @@
 // Fuzz target: the 3DS reader, T3DModel::LoadFromMemory, on an exactly sized buffer.
 //
 // Texture loading is replaced by a stand-in that needs no GL: it makes a texture name for every
-// map file name with a picture extension, as the real loader would try to, and keeps account.
-// After the model is gone every texture it made must have been released, and the model data
+// map file name with a picture extension, as the real loader would try to, and counts the
+// references taken and given back. No texture may be given back more often than it was taken,
+// or taken after its last release; after the model is gone none may be held; and the model data
 // must agree with its counts.
 #include "common/message.h"
 #include "plugins/meshvault/unit3ds.h"
@@ -10,12 +11,12 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <set>
+#include <map>
 #include <string>
 
 namespace {
 
-std::set<uint32_t> live; // textures made and not yet released
+std::map<uint32_t, int> live; // textures made and the references held to them
 uint32_t nextTexture = 1;
 
 void Check(bool condition) {
@@ -33,19 +34,28 @@ bool StandInLoad(const std::string& path, uint32_t& texture) {
         return false;
     }
     texture = nextTexture++;
-    live.insert(texture);
+    live[texture] = 1;
     return true;
 }
 
 void StandInRelease(uint32_t texture) {
-    // Objects sharing one material's texture each release it: a second release is allowed.
-    live.erase(texture);
+    const auto held = live.find(texture);
+    Check(held != live.end());
+    if (--held->second == 0) {
+        live.erase(held);
+    }
+}
+
+void StandInAcquire(uint32_t texture) {
+    const auto held = live.find(texture);
+    Check(held != live.end());
+    ++held->second;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetTextureHooks(TTextureHooks{StandInLoad, StandInRelease});
+    SetTextureHooks(TTextureHooks{StandInLoad, StandInRelease, StandInAcquire});
     SetMessageSink([](const std::string&, const std::string&) {});
     return 0;
 }

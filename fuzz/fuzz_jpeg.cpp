@@ -1,13 +1,13 @@
-// Fuzz target: the JPEG decoder (DecodeJpeg over libjpeg-turbo), bytes to pixels, no GL. The
-// decoder must turn every libjpeg error into a false result, never into an exit.
+// Fuzz target: the JPEG decoder (DecodeJpeg over libjpeg-turbo), bytes to pixels, no GL, under
+// two pixel budgets. The decoder must turn every libjpeg error into a false result, never into
+// an exit.
 #include "fuzz/picture_check.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TPicture picture;
-    if (DecodeJpeg(data, size, picture)) {
-        CheckPicture(picture);
-    }
+    CheckBothBudgets(
+        [&](TPicture& out, TPixelBudget* budget) { return DecodeJpeg(data, size, out, budget); },
+        size);
     return 0;
 }

@@ -1,12 +1,16 @@
-// Marks the first frame for the start-up benchmark. The player calls setTimeDLL at the start of
-// every frame and never during loading, so its first call is the moment the first frame begins.
-// That moment, CLOCK_MONOTONIC in nanoseconds as decimal text, goes to the file named by
-// QUORIN_STAMP_FILE; without that variable the plug-in does nothing.
+// Marks moments of a run for the start-up benchmark (bench/stamp.h).
+//   setTimeDLL  the player calls it at the start of every frame and never while loading: its
+//               first call is the start of the first frame (QUORIN_STAMP_FILE).
+//   content     a listed method the benchmark calls from a layer it adds after the demo's own:
+//               its first call comes once the first frame that runs the layers has drawn them
+//               (QUORIN_CONTENT_STAMP_FILE).
+// Without those variables the plug-in does nothing.
 #include "bench/stamp.h"
 #include "quorin_plugin.h"
 
 namespace {
-bool stamped = false;
+bool firstFrameStamped = false;
+bool contentStamped = false;
 } // namespace
 
 QUORIN_EXPORT void InitDLL(const char* /*handle*/) {}
@@ -15,8 +19,15 @@ QUORIN_EXPORT void FreeDLL(const char* /*unused*/) {}
 QUORIN_EXPORT void getBlockInfo(const char* /*info*/) {}
 
 QUORIN_EXPORT void setTimeDLL(const char* /*milliseconds*/) {
-    if (!stamped) {
-        stamped = true;
-        WriteStamp();
+    if (!firstFrameStamped) {
+        firstFrameStamped = true;
+        WriteStamp(kFirstFrameStamp);
+    }
+}
+
+QUORIN_EXPORT void content(const char* /*unused*/) {
+    if (!contentStamped) {
+        contentStamped = true;
+        WriteStamp(kContentStamp);
     }
 }

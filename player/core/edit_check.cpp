@@ -1,8 +1,8 @@
 #include "player/core/edit_check.h"
 
-#include "common/paths.h"
 #include "player/core/demo.h"
 #include "player/core/plugin.h"
+#include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 
 #include <dlfcn.h>
@@ -14,8 +14,10 @@ namespace {
 // Checks one plug-in the way TPlugin::LoadLibraryFile loads it.
 void CheckPlugin(const std::string& where, const std::string& name, TLibraryCopies& copies,
                  int32_t set, TProjectCheck& check) {
-    const std::string libraryPath = PluginLibraryPath(name);
-    const std::string methodList = PluginMethodListPath(name);
+    // Where the load will find it: the demo's folder, else a fallback folder.
+    const PluginFiles files = FindPluginFiles(name, PluginFallbacks());
+    const std::string& libraryPath = files.library;
+    const std::string& methodList = files.methodList;
     check.PluginFiles.push_back(libraryPath);
     check.PluginFiles.push_back(methodList);
 

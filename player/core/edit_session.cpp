@@ -3,6 +3,7 @@
 #include "common/message.h"
 #include "common/paths.h"
 #include "player/core/int_text.h"
+#include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 
 #include <algorithm>
@@ -123,8 +124,10 @@ void TEditSession::WatchFiles(const TDemo& demo) {
     for (int32_t i = 0; i <= instances.Count(); ++i) {
         const std::string& plugin = instances.Items(i).PluginName;
         if (!plugin.empty()) {
-            files.push_back(PluginLibraryPath(instances.PluginPath() + plugin));
-            files.push_back(PluginMethodListPath(instances.PluginPath() + plugin));
+            const PluginFiles found =
+                FindPluginFiles(instances.PluginPath() + plugin, PluginFallbacks());
+            files.push_back(found.library);
+            files.push_back(found.methodList);
         }
     }
     watcher_.Watch(files, {DataFolder()});

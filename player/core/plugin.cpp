@@ -1,15 +1,27 @@
 #include "player/core/plugin.h"
 
 #include "common/message.h"
-#include "common/paths.h"
+#include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 
 #include <dlfcn.h>
+#include <filesystem>
+#include <set>
 
 namespace {
 
 QuorinEntryPoint Lookup(void* handle, const std::string& name) {
     return reinterpret_cast<QuorinEntryPoint>(::dlsym(handle, name.c_str()));
+}
+
+// Says once per library, however many instances load it, that a plug-in came from a fallback
+// folder and from which.
+void TellFallback(const std::string& name, const PluginFiles& files) {
+    static std::set<std::string> told;
+    if (told.insert(files.library).second) {
+        Diagnostic("plug-in '" + name + "' is not in the demo's folder; using " + files.library +
+                   " from " + files.origin);
+    }
 }
 
 } // namespace
@@ -35,12 +47,22 @@ TPlugin::~TPlugin() {
 
 void TPlugin::LoadLibraryFile(const std::string& path,
                               const std::function<std::string(const std::string&)>& locator) {
-    const std::string libraryPath = PluginLibraryPath(path);
-    const std::string loadPath = locator ? locator(libraryPath) : libraryPath;
+    const PluginFiles files = FindPluginFiles(path, PluginFallbacks());
+    if (!files.origin.empty()) {
+        TellFallback(path, files);
+    }
+    const std::string loadPath = locator ? locator(files.library) : files.library;
     handle_ = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         loaded_ = false;
-        Diagnostic("cannot load plug-in '" + path + "': " + LoaderErrorFor(loadPath, libraryPath));
+        std::string searched;
+        std::error_code ignored;
+        if (files.origin.empty() && !std::filesystem::exists(files.library, ignored) &&
+            !PluginFallbacks().empty()) {
+            searched = "; not in " + DescribePluginFolders(PluginFallbacks()) + " either";
+        }
+        Diagnostic("cannot load plug-in '" + path +
+                   "': " + LoaderErrorFor(loadPath, files.library) + searched);
         return;
     }
     executeProc_ = Lookup(handle_, "ExecuteDLL");
@@ -49,7 +71,7 @@ void TPlugin::LoadLibraryFile(const std::string& path,
     setTimeProc_ = Lookup(handle_, "setTimeDLL");
     blockInfoProc_ = Lookup(handle_, "getBlockInfo");
     name_ = path;
-    ReadMethodList();
+    ReadMethodList(files.methodList);
     loaded_ = true;
 }
 
@@ -69,10 +91,9 @@ std::vector<std::string> ReadMethodNames(TTextFile& file) {
     return names;
 }
 
-void TPlugin::ReadMethodList() {
-    // The method list sits beside the library under the name as given plus ".inf"; a missing
-    // or unreadable one is fatal, like a broken project file.
-    std::unique_ptr<TTextFile> file = TTextFile::Open(PluginMethodListPath(name_));
+void TPlugin::ReadMethodList(const std::string& path) {
+    // A missing or unreadable method list is fatal, like a broken project file.
+    std::unique_ptr<TTextFile> file = TTextFile::Open(path);
     int next = 0;
     for (const std::string& name : ReadMethodNames(*file)) {
         if (next < MethodCapacity) {

@@ -39,10 +39,12 @@ public:
     TPlugin& operator=(const TPlugin&) = delete;
 
     // Loads the library at `path` (a plug-in path as the project gives it: PluginLibraryPath
-    // maps it), resolves the fixed entries and reads the method list `path` + ".inf". A library
-    // that fails to load leaves the plug-in unloaded (one diagnostic line); a method list that
-    // cannot be read beside a loaded library throws TIOError (a fatal error). A `locator`
-    // (instances.h) names the file the loader maps in place of the library path.
+    // maps it), resolves the fixed entries and reads the method list `path` + ".inf". When the
+    // demo's folder lacks the library, it comes from a fallback folder, with the method list
+    // beside it (plugin_search.h; one diagnostic line says which). A library that fails to load
+    // leaves the plug-in unloaded (one diagnostic line); a method list that cannot be read beside
+    // a loaded library throws TIOError (a fatal error). Name() is `path` either way. A `locator`
+    // (instances.h) names the file the loader maps in place of the library found.
     void LoadLibraryFile(const std::string& path,
                          const std::function<std::string(const std::string&)>& locator = {});
 
@@ -77,7 +79,7 @@ private:
             entry(text);
         }
     }
-    void ReadMethodList();
+    void ReadMethodList(const std::string& path);
 
     std::string name_;
     void* handle_ = nullptr;

@@ -9,16 +9,20 @@
 // malformed number); edit mode never ends on what the project holds (it reports and waits for
 // the next save). 64 for a command line that cannot be understood, 66 for a demo folder
 // that cannot be entered, 73 for a capture folder that cannot be made; a capture ends with
-// FrameCapture::Finish's code.
+// FrameCapture::Finish's code. --new-demo and --bundle end with the codes of new_demo.h and
+// bundle.h.
 //
 // This is the top of the error policy (common/message.h): the fatal errors of the whole run
 // end up here, and only here is the process ended.
 
 #include "common/message.h"
 #include "player/core/demo.h"
+#include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
+#include "player/shell/bundle.h"
 #include "player/shell/capture.h"
 #include "player/shell/message_loop.h"
+#include "player/shell/new_demo.h"
 #include "player/shell/options.h"
 #include "player/shell/window.h"
 
@@ -75,6 +79,22 @@ int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
     return capture->Finish();
 }
 
+// --new-demo and --bundle: work on a demo folder and play nothing. Returns the exit code.
+int PrepareDemoFolder(const PlayerOptions& options) {
+    if (!options.newDemoDir.empty()) {
+        const int written = WriteNewDemo(options.newDemoDir);
+        if (written != 0 || !options.bundle) {
+            return written;
+        }
+    }
+    const std::string& dir = options.newDemoDir.empty() ? options.demoDir : options.newDemoDir;
+    if (!dir.empty() && chdir(dir.c_str()) != 0) {
+        Report("cannot enter the demo folder '" + dir + "': " + std::strerror(errno));
+        return kNoDemoDirExitCode;
+    }
+    return BundlePlugins();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -93,9 +113,16 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(program).c_str(), stderr);
         return kUsageExitCode;
     case OptionsAction::Run:
+    case OptionsAction::NewDemo:
+    case OptionsAction::Bundle:
         break;
     }
     const PlayerOptions& options = parsed.options;
+    // Before any change of folder: relative QUORIN_PLUGIN_PATH entries are taken from here.
+    SetPluginFallbacks(DefaultPluginFallbacks());
+    if (parsed.action != OptionsAction::Run) {
+        return PrepareDemoFolder(options);
+    }
     SetMessageBox(ShowSdlMessageBox);
 
     // Alive to the end of the process: a fatal error ends it with the window still up.

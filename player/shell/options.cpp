@@ -39,6 +39,8 @@ constexpr OptionEntry kOptions[] = {
     {"--capture", true},
     {"--fps", true},
     {"--duration", true},
+    {"--new-demo", true},
+    {"--bundle", false},
     // Edit mode and playback.
     {"--edit", false},
     {"--loop", true},
@@ -110,6 +112,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     bool haveStart = false;
     bool haveClock = false;
     bool optionsEnded = false;
+    std::string playOption; // the first option that only applies to playing
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -144,6 +147,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             return Failure("option '" + name + "' takes no value");
         }
 
+        if (name == "--windowed" || name == "--start" || name == "--capture" || name == "--fps" ||
+            name == "--duration" || name == "--edit" || name == "--loop" || name == "--clock") {
+            playOption = playOption.empty() ? name : playOption;
+        }
         if (name == "--help") {
             help = true;
         } else if (name == "--version") {
@@ -186,6 +193,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             }
             options.musicClock = value == "music";
             haveClock = true;
+        } else if (name == "--new-demo") {
+            if (value.empty()) {
+                return Failure("--new-demo wants the folder to write the demo to");
+            }
+            options.newDemoDir = value;
+        } else if (name == "--bundle") {
+            options.bundle = true;
         }
     }
 
@@ -195,6 +209,18 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     }
     if (version) {
         parsed.action = OptionsAction::Version;
+        return parsed;
+    }
+    if (!options.newDemoDir.empty() || options.bundle) {
+        const std::string command = options.newDemoDir.empty() ? "--bundle" : "--new-demo";
+        if (!playOption.empty()) {
+            return Failure(command + " plays nothing; " + playOption + " does not go with it");
+        }
+        if (!options.newDemoDir.empty() && haveDir) {
+            return Failure("--new-demo takes its folder as its value; '" + options.demoDir +
+                           "' is one folder too many");
+        }
+        parsed.action = options.newDemoDir.empty() ? OptionsAction::Bundle : OptionsAction::NewDemo;
         return parsed;
     }
     if (options.captureDir.empty() && (haveFps || haveDuration)) {
@@ -218,10 +244,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string HelpText(const std::string& program) {
-    return "Usage: " + program +
-           " [OPTION]... [DEMO_DIR]\n"
+    return "Usage: " + program + " [OPTION]... [DEMO_DIR]\n" + "  or:  " + program +
+           " --new-demo DIR [--bundle]\n" + "  or:  " + program + " --bundle [DEMO_DIR]\n" +
            "Plays the demo in DEMO_DIR (default: the working directory): demo.dmo, music.mp3,\n"
            "its plug-ins and data/. Full screen at 800 x 600 unless told otherwise.\n"
+           "Plug-ins missing from the demo's folder come from QUORIN_PLUGIN_PATH (folders\n"
+           "separated by colons), then from the installation.\n"
            "\n"
            "  --windowed            play in a normal 800 x 600 window\n"
            "  --start SECONDS       start the timeline and the music at SECONDS\n"
@@ -237,6 +265,11 @@ std::string HelpText(const std::string& program) {
            "                        (starts at START unless --start says otherwise)\n"
            "  --clock ticks|music   what the demo's time follows: the system's tick counter\n"
            "                        (the default) or the music's play position\n"
+           "  --new-demo DIR        write a small working demo to start from into DIR (the\n"
+           "                        cube field, a README explaining every line, music and\n"
+           "                        data/) and exit; an existing demo.dmo is never overwritten\n"
+           "  --bundle              copy the plug-ins the demo uses (in DEMO_DIR, or the one\n"
+           "                        --new-demo writes) into its own folder, so it plays anywhere\n"
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n";
 }
@@ -245,6 +278,9 @@ std::string UsageText(const std::string& program) {
     return "Usage: " + program +
            " [--windowed | --edit] [--start SECONDS] [--loop START:END] [--clock ticks|music]\n"
            "       [--capture OUT --fps N [--duration SECONDS]] [DEMO_DIR]\n"
+           "       " +
+           program +
+           " --new-demo DIR [--bundle] | --bundle [DEMO_DIR]\n"
            "Try '" +
            program + " --help' for more information.\n";
 }

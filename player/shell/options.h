@@ -23,9 +23,13 @@ struct PlayerOptions {
     int32_t loopStartMs = 0;
     int32_t loopEndMs = 0;   // after loopStartMs
     bool musicClock = false; // the demo's time follows the music's play position
+    std::string newDemoDir;  // for OptionsAction::NewDemo: where the starter demo goes
+    bool bundle = false;     // copy the plug-ins the demo uses into its folder (after a new demo)
 };
 
-enum class OptionsAction { Run, Help, Version, Error };
+// Run: play (or capture). NewDemo: write a starter demo to newDemoDir (and bundle it with
+// --bundle). Bundle: bundle the plug-ins of the demo in demoDir. Neither of the last two plays.
+enum class OptionsAction { Run, Help, Version, Error, NewDemo, Bundle };
 
 struct ParsedOptions {
     OptionsAction action = OptionsAction::Run;

@@ -9,6 +9,7 @@
 
 #include <cassert>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -17,6 +18,14 @@ constexpr int kPixelHeight = 12; // em height in pixels, as a -12 font height as
 
 // The font file and face index fontconfig picks for a bold `face`; empty when none.
 std::string FindFontFile(const std::string& face, int& index) {
+#ifdef QUORIN_ARIAL_BOLD_FILE
+    // What fontconfig picked for the player's own face when the player was built: while the
+    // file is there, fontconfig's start-up (its whole configuration and cache) can be skipped.
+    if (face == "Arial" && ::access(QUORIN_ARIAL_BOLD_FILE, R_OK) == 0) {
+        index = QUORIN_ARIAL_BOLD_INDEX;
+        return QUORIN_ARIAL_BOLD_FILE;
+    }
+#endif
     std::string file;
     if (FcInit() == FcFalse) {
         return file;

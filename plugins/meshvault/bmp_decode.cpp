@@ -89,7 +89,7 @@ bool SidesValid(const TBmpHeader& h) {
 
 } // namespace
 
-TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out) {
+TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out, TPixelBudget* budget) {
     TByteReader in(data, size);
     TBmpHeader h;
     if (TBmpResult r = ReadHeader(in, h); r != TBmpResult::Ok) {
@@ -97,6 +97,12 @@ TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out) {
     }
     if (!SidesValid(h) || h.pixelOffset < h.paletteStart) {
         return TBmpResult::Unsupported;
+    }
+    TPixelBudget defaultBudget;
+    if ((budget != nullptr ? budget : &defaultBudget)
+            ->Refuses(static_cast<uint64_t>(h.width),
+                      static_cast<uint64_t>(h.height < 0 ? -h.height : h.height))) {
+        return TBmpResult::TooLarge;
     }
 
     const uint32_t bpp = h.bitsPerPixel;

@@ -23,7 +23,7 @@ void Silent(j_common_ptr) {}
 
 // Only plain data lives in this frame, so jumping back into it skips no destructor. The
 // caller's picture is filled in place; the caller clears it on failure.
-bool Decode(const uint8_t* data, size_t size, TPicture& pic) {
+bool Decode(const uint8_t* data, size_t size, TPicture& pic, TPixelBudget& budget) {
     jpeg_decompress_struct cinfo{};
     TJpegError error{};
     cinfo.err = jpeg_std_error(&error.manager);
@@ -36,7 +36,10 @@ bool Decode(const uint8_t* data, size_t size, TPicture& pic) {
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (cinfo.image_width > kMaxPictureSide || cinfo.image_height > kMaxPictureSide) {
+    // Before jpeg_start_decompress: that is where libjpeg allocates its image buffers (for a
+    // progressive file, the coefficients of the whole picture).
+    if (cinfo.image_width > kMaxPictureSide || cinfo.image_height > kMaxPictureSide ||
+        budget.Refuses(cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -62,12 +65,13 @@ bool Decode(const uint8_t* data, size_t size, TPicture& pic) {
 
 } // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, TPicture& out) {
+bool DecodeJpeg(const uint8_t* data, size_t size, TPicture& out, TPixelBudget* budget) {
     if (size == 0) {
         return false;
     }
+    TPixelBudget defaultBudget;
     TPicture pic;
-    if (!Decode(data, size, pic)) {
+    if (!Decode(data, size, pic, budget != nullptr ? *budget : defaultBudget)) {
         return false;
     }
     out = std::move(pic);

@@ -8,4 +8,4 @@ add_library(meshvault_model STATIC
     ${CMAKE_CURRENT_LIST_DIR}/unit3ds_chunk.h
     ${CMAKE_CURRENT_LIST_DIR}/unit3ds_reader.cpp)
 target_include_directories(meshvault_model PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(meshvault_model PUBLIC quorin_message quorin_paths)
+target_link_libraries(meshvault_model PUBLIC quorin_message quorin_paths quorin_file_read)

@@ -2,47 +2,14 @@
 
 #include "texture_decode.h"
 
+#include "common/file_read.h"
 #include "common/message.h"
-#include "common/paths.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <sys/stat.h>
 
 namespace {
-
-enum class TFileRead { Ok, Missing, Unreadable };
-
-// The whole file at `path`. Missing: nothing there to open; Unreadable: it exists but could
-// not be opened or read (a folder, no permission).
-TFileRead ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return TFileRead::Missing;
-    }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        return errno == ENOENT ? TFileRead::Missing : TFileRead::Unreadable;
-    }
-    bytes.clear();
-    uint8_t chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    return std::ferror(file.get()) ? TFileRead::Unreadable : TFileRead::Ok;
-}
 
 std::string Quoted(const std::string& name) {
     return "\"" + name + "\"";
 }
-
-// The bytes of a picture: a resource's block or the file's contents.
-struct TSource {
-    const std::vector<uint8_t>* bytes = nullptr;
-    std::vector<uint8_t> fileBytes;
-};
 
 char AsciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -61,125 +28,213 @@ bool EndsWithNoCase(const std::string& name, const char* ext) {
     return true;
 }
 
-} // namespace
+std::string TooLargeReason(const TPixelBudget& budget) {
+    return std::to_string(budget.width) + " x " + std::to_string(budget.height) +
+           " pixels; the limit is " + std::to_string(budget.maxPixels) + " pixels";
+}
 
-bool ReadBmpPicture(const std::string& name, bool fromResource, TPicture& out) {
-    TSource src;
-    if (fromResource) {
-        src.bytes = FindTextureResource(TextureResourceName(name), "BMP");
-        if (src.bytes == nullptr) {
-            ShowMessage("File not found in resource - " + name, "BMP Texture");
+// The bytes of a picture: a resource's block or the file's contents. On failure `failure` holds
+// the reason and Read returns false; the caller adds the box for its format.
+class TSource {
+public:
+    bool Read(const std::string& name, bool fromResource, const char* resourceType,
+              TPictureFailure& failure) {
+        if (fromResource) {
+            bytes_ = FindTextureResource(TextureResourceName(name), resourceType);
+            if (bytes_ == nullptr) {
+                failure.reason = "not found in the resource store";
+                missing_ = true;
+                return false;
+            }
+            return true;
+        }
+        const TFileRead read = ReadProjectFile(name, kMaxPictureFileBytes, fileBytes_);
+        if (read.status != TFileStatus::Ok) {
+            failure.reason = FileReadProblem(read, kMaxPictureFileBytes);
+            missing_ = read.status == TFileStatus::NotFound;
             return false;
         }
-    } else {
-        if (ReadWholeFile(HostPath(name), src.fileBytes) != TFileRead::Ok) {
-            ShowMessage("Error opening " + name, "BMP Unit");
-            return false;
-        }
-        src.bytes = &src.fileBytes;
-    }
-    switch (DecodeBmp(src.bytes->data(), src.bytes->size(), out)) {
-    case TBmpResult::Ok:
+        bytes_ = &fileBytes_;
         return true;
-    case TBmpResult::ShortPalette:
-        ShowMessage(fromResource ? "Unable to read from resource - " + name
-                                 : "Error reading palette",
-                    "BMP Unit");
-        return false;
-    case TBmpResult::ShortHeader:
-    case TBmpResult::ShortPixels:
-        ShowMessage(fromResource ? "Unable to read from resource - " + name
-                                 : "Error reading bitmap data",
-                    "BMP Unit");
-        return false;
-    case TBmpResult::Unsupported:
-        break;
     }
-    ShowMessage("Error reading bitmap data", "BMP Unit");
+    const uint8_t* Data() const { return bytes_->data(); }
+    size_t Size() const { return bytes_->size(); }
+    // The read failed because nothing of that name is there.
+    bool Missing() const { return missing_; }
+
+private:
+    const std::vector<uint8_t>* bytes_ = nullptr;
+    std::vector<uint8_t> fileBytes_;
+    bool missing_ = false;
+};
+
+bool Fail(TPictureFailure& failure, std::string text, std::string caption, std::string reason) {
+    failure.text = std::move(text);
+    failure.caption = std::move(caption);
+    if (!reason.empty()) {
+        failure.reason = std::move(reason);
+    }
     return false;
 }
 
-bool ReadJpegPicture(const std::string& name, bool fromResource, TPicture& out) {
+bool ReadBmp(const std::string& name, bool fromResource, TPicture& out, TPixelBudget& budget,
+             TPictureFailure& failure) {
     TSource src;
-    if (fromResource) {
-        src.bytes = FindTextureResource(TextureResourceName(name), "JPEG");
-        if (src.bytes == nullptr) {
-            ShowMessage("File not found in resource - " + name, "JPG Texture");
-            return false;
-        }
-    } else {
-        if (ReadWholeFile(HostPath(name), src.fileBytes) != TFileRead::Ok) {
-            ShowMessage("Couldn't load JPG - " + Quoted(name), "BMP Unit");
-            return false;
-        }
-        src.bytes = &src.fileBytes;
+    if (!src.Read(name, fromResource, "BMP", failure)) {
+        return fromResource
+                   ? Fail(failure, "File not found in resource - " + name, "BMP Texture", "")
+                   : Fail(failure, "Error opening " + name, "BMP Unit", "");
     }
-    if (!DecodeJpeg(src.bytes->data(), src.bytes->size(), out)) {
-        ShowMessage((fromResource ? "Couldn't load JPG Resource - " : "Couldn't load JPG - ") +
+    const std::string cutShort = fromResource ? "Unable to read from resource - " + name
+                                              : std::string("Error reading bitmap data");
+    switch (DecodeBmp(src.Data(), src.Size(), out, &budget)) {
+    case TBmpResult::Ok:
+        return true;
+    case TBmpResult::ShortPalette:
+        return Fail(failure,
+                    fromResource ? "Unable to read from resource - " + name
+                                 : "Error reading palette",
+                    "BMP Unit", "its colour table is cut short");
+    case TBmpResult::ShortHeader:
+        return Fail(failure, cutShort, "BMP Unit", "its headers are cut short");
+    case TBmpResult::ShortPixels:
+        return Fail(failure, cutShort, "BMP Unit", "its pixels are cut short");
+    case TBmpResult::TooLarge:
+        failure.tooLarge = true;
+        return Fail(failure, "Error reading bitmap data", "BMP Unit", TooLargeReason(budget));
+    case TBmpResult::Unsupported:
+        break;
+    }
+    return Fail(failure, "Error reading bitmap data", "BMP Unit",
+                "a kind of BMP that is not read (compressed, 16-bit, or damaged)");
+}
+
+bool ReadJpeg(const std::string& name, bool fromResource, TPicture& out, TPixelBudget& budget,
+              TPictureFailure& failure) {
+    TSource src;
+    if (!src.Read(name, fromResource, "JPEG", failure)) {
+        return fromResource
+                   ? Fail(failure, "File not found in resource - " + name, "JPG Texture", "")
+                   : Fail(failure, "Couldn't load JPG - " + Quoted(name), "BMP Unit", "");
+    }
+    if (!DecodeJpeg(src.Data(), src.Size(), out, &budget)) {
+        failure.tooLarge = budget.exceeded;
+        return Fail(failure,
+                    (fromResource ? "Couldn't load JPG Resource - " : "Couldn't load JPG - ") +
                         Quoted(name),
-                    "BMP Unit");
-        return false;
+                    "BMP Unit",
+                    budget.exceeded ? TooLargeReason(budget)
+                                    : "not a JPEG that can be decoded (damaged, cut short, "
+                                      "CMYK or 12-bit)");
     }
     return true;
 }
 
-bool ReadTgaPicture(const std::string& name, bool fromResource, TPicture& out) {
+bool ReadTga(const std::string& name, bool fromResource, TPicture& out, TPixelBudget& budget,
+             TPictureFailure& failure) {
     TSource src;
-    if (fromResource) {
-        src.bytes = FindTextureResource(TextureResourceName(name), "TGA");
-        if (src.bytes == nullptr) {
-            ShowMessage("File not found in resource - " + name, "TGA Texture");
-            return false;
+    if (!src.Read(name, fromResource, "TGA", failure)) {
+        if (fromResource) {
+            return Fail(failure, "File not found in resource - " + name, "TGA Texture", "");
         }
-    } else {
-        switch (ReadWholeFile(HostPath(name), src.fileBytes)) {
-        case TFileRead::Ok:
-            break;
-        case TFileRead::Missing:
-            ShowMessage("File not found  - " + name, "TGA Texture");
-            return false;
-        case TFileRead::Unreadable:
-            ShowMessage("Couldn't read file " + Quoted(name) + ".", "TGA File Error");
-            return false;
-        }
-        src.bytes = &src.fileBytes;
+        return src.Missing() ? Fail(failure, "File not found  - " + name, "TGA Texture", "")
+                             : Fail(failure, "Couldn't read file " + Quoted(name) + ".",
+                                    "TGA File Error", "");
     }
     const std::string couldNotLoad = "Couldn't load " + Quoted(name);
-    switch (DecodeTga(src.bytes->data(), src.bytes->size(), out)) {
+    const std::string cutShort = fromResource ? "Unable to read from resource - " + name
+                                              : "Couldn't read file " + Quoted(name) + ".";
+    const std::string cutShortCaption = fromResource ? "BMP Unit" : "TGA File Error";
+    switch (DecodeTga(src.Data(), src.Size(), out, &budget)) {
     case TTgaResult::Ok:
         return true;
     case TTgaResult::BadImageType:
-        ShowMessage(couldNotLoad + ". Only 24 and 32bit TGA supported.", "TGA File Error");
-        return false;
+        return Fail(failure, couldNotLoad + ". Only 24 and 32bit TGA supported.", "TGA File Error",
+                    "not a true-colour TGA (only image types 2 and 10 are read)");
     case TTgaResult::ColourMapped:
-        ShowMessage(couldNotLoad + ". Colormapped TGA files not supported.", "TGA File Error");
-        return false;
+        return Fail(failure, couldNotLoad + ". Colormapped TGA files not supported.",
+                    "TGA File Error", "a colour-mapped TGA");
     case TTgaResult::BadDepth:
-        ShowMessage(couldNotLoad + ". Only 24 and 32 bit TGA files supported.", "TGA File Error");
-        return false;
-    case TTgaResult::ShortHeader:
+        return Fail(failure, couldNotLoad + ". Only 24 and 32 bit TGA files supported.",
+                    "TGA File Error", "not 24 or 32 bits per pixel");
+    case TTgaResult::TooLarge:
+        failure.tooLarge = true;
+        return Fail(failure, cutShort, cutShortCaption, TooLargeReason(budget));
     case TTgaResult::BadSize:
-    case TTgaResult::ShortData:
+        return Fail(failure, cutShort, cutShortCaption, "a side of 0 or above 16384 pixels");
     case TTgaResult::RunOverflow:
+        return Fail(failure, cutShort, cutShortCaption,
+                    "a run-length packet runs past the last pixel");
+    case TTgaResult::ShortHeader:
+    case TTgaResult::ShortData:
         break;
     }
-    if (fromResource) {
-        ShowMessage("Unable to read from resource - " + name, "BMP Unit");
-    } else {
-        ShowMessage("Couldn't read file " + Quoted(name) + ".", "TGA File Error");
+    return Fail(failure, cutShort, cutShortCaption, "cut short");
+}
+
+using TReader = bool (*)(const std::string&, bool, TPicture&, TPixelBudget&, TPictureFailure&);
+
+TReader ReaderFor(TPictureFormat format) {
+    switch (format) {
+    case TPictureFormat::Bmp:
+        return ReadBmp;
+    case TPictureFormat::Jpeg:
+        return ReadJpeg;
+    case TPictureFormat::Tga:
+        return ReadTga;
+    case TPictureFormat::None:
+        break;
     }
-    return false;
+    return nullptr;
+}
+
+// One reader with the default budget, its message shown on failure.
+bool ReadShowing(TReader read, const std::string& name, bool fromResource, TPicture& out) {
+    TPixelBudget budget;
+    TPictureFailure failure;
+    TPicture pic;
+    if (!read(name, fromResource, pic, budget, failure)) {
+        ShowMessage(failure.text, failure.caption);
+        return false;
+    }
+    out = std::move(pic);
+    return true;
+}
+
+} // namespace
+
+TPictureFormat PictureFormatOf(const std::string& name) {
+    if (EndsWithNoCase(name, ".BMP")) {
+        return TPictureFormat::Bmp;
+    }
+    if (EndsWithNoCase(name, ".JPG")) {
+        return TPictureFormat::Jpeg;
+    }
+    if (EndsWithNoCase(name, ".TGA")) {
+        return TPictureFormat::Tga;
+    }
+    return TPictureFormat::None;
+}
+
+bool ReadPicture(const std::string& name, bool fromResource, TPicture& out, uint64_t maxPixels,
+                 TPictureFailure& failure) {
+    failure = TPictureFailure{};
+    const TReader read = ReaderFor(PictureFormatOf(name));
+    if (read == nullptr) {
+        failure.reason = "not a BMP, JPG or TGA name";
+        return false;
+    }
+    TPixelBudget budget;
+    budget.maxPixels = maxPixels;
+    TPicture pic;
+    if (!read(name, fromResource, pic, budget, failure)) {
+        return false;
+    }
+    out = std::move(pic);
+    return true;
 }
 
 bool LoadPicture(const std::string& name, bool fromResource, TPicture& out) {
-    if (EndsWithNoCase(name, ".BMP")) {
-        return ReadBmpPicture(name, fromResource, out);
-    }
-    if (EndsWithNoCase(name, ".JPG")) {
-        return ReadJpegPicture(name, fromResource, out);
-    }
-    if (EndsWithNoCase(name, ".TGA")) {
-        return ReadTgaPicture(name, fromResource, out);
-    }
-    return false;
+    const TReader read = ReaderFor(PictureFormatOf(name));
+    return read != nullptr && ReadShowing(read, name, fromResource, out);
 }

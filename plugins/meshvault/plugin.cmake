@@ -1,6 +1,7 @@
 # Drawing and the model registry, as a library of their own so that tests can drive them
 # directly; the plug-in hides them like every other non-exported symbol.
 add_library(meshvault_draw STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/render.h
     ${CMAKE_CURRENT_LIST_DIR}/render.cpp
     ${CMAKE_CURRENT_LIST_DIR}/handler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/handler.h)

@@ -20,8 +20,10 @@
 // - JPEG: whatever libjpeg-turbo decodes to RGB (baseline, extended, progressive, arithmetic,
 //   greyscale as grey RGB); always RGBA with alpha 255. 12-bit and CMYK/YCCK files are refused.
 //
-// Every picture has sides of 1 to kMaxPictureSide pixels; anything else is refused before a
-// buffer is allocated, so buffer sizes never overflow.
+// Every picture has sides of 1 to kMaxPictureSide pixels and at most the caller's pixel budget
+// (kMaxPicturePixels unless the caller gives less); anything else is refused from its header,
+// before a buffer is allocated for its pixels, so buffer sizes never overflow and a few hundred
+// bytes claiming a giant picture cost nothing.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,30 @@
 #include <vector>
 
 constexpr int kMaxPictureSide = 16384;
+// 8192 x 8192: far beyond any texture a demo uses (256 MB as RGBA before the mipmaps).
+constexpr uint64_t kMaxPicturePixels = uint64_t{8192} * 8192;
+// The largest picture file read: a 32-bit BMP of kMaxPicturePixels with room for its headers.
+constexpr uint64_t kMaxPictureFileBytes = kMaxPicturePixels * 4 + (uint64_t{1} << 20);
+
+// How many pixels one decode may produce. A decoder that meets a picture declaring more refuses
+// it before allocating its pixels, sets `exceeded` and records the declared size.
+struct TPixelBudget {
+    uint64_t maxPixels = kMaxPicturePixels;
+    bool exceeded = false;
+    uint32_t width = 0; // the refused picture's declared size
+    uint32_t height = 0;
+    // True (and the refusal recorded) when width x height is above maxPixels. Sides are at most
+    // 32 bits, so the product cannot overflow.
+    bool Refuses(uint64_t pictureWidth, uint64_t pictureHeight) {
+        if (pictureWidth * pictureHeight <= maxPixels) {
+            return false;
+        }
+        exceeded = true;
+        width = static_cast<uint32_t>(pictureWidth);
+        height = static_cast<uint32_t>(pictureHeight);
+        return true;
+    }
+};
 
 struct TPicture {
     int width = 0;
@@ -57,8 +83,11 @@ enum class TBmpResult {
     ShortPalette, // the colour table the header declares runs past the end
     ShortPixels,  // the pixel rows run past the end
     Unsupported,  // a kind of BMP this reader refuses, or nonsense sizes, indices or offsets
+    TooLarge,     // more pixels than the budget allows
 };
-TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out);
+// `budget` null: kMaxPicturePixels.
+TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out,
+                     TPixelBudget* budget = nullptr);
 
 enum class TTgaResult {
     Ok,
@@ -69,12 +98,16 @@ enum class TTgaResult {
     BadSize,      // a side of 0 or above kMaxPictureSide
     ShortData,    // pixel data or run-length packets end before the picture is complete
     RunOverflow,  // a run-length packet runs past the last pixel
+    TooLarge,     // more pixels than the budget allows
 };
-TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out);
+TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out,
+                     TPixelBudget* budget = nullptr);
 
-// False for anything libjpeg-turbo refuses, and for sides above kMaxPictureSide. Never ends
-// the process and writes nothing to the console.
-bool DecodeJpeg(const uint8_t* data, size_t size, TPicture& out);
+// False for anything libjpeg-turbo refuses, for sides above kMaxPictureSide, and for more pixels
+// than the budget allows (then `budget->exceeded` is set; judged from the header, before the
+// decoder allocates its image buffers, progressive ones included). Never ends the process and
+// writes nothing to the console.
+bool DecodeJpeg(const uint8_t* data, size_t size, TPicture& out, TPixelBudget* budget = nullptr);
 
 // The resource store: named, typed byte blocks that stand for resources compiled into the
 // plug-in's own library. The product registers none; tests fill it. Names are compared without
@@ -88,13 +121,28 @@ const std::vector<uint8_t>* FindTextureResource(const std::string& name, const s
 // The resource name that stands for a texture name: everything before its first ".".
 std::string TextureResourceName(const std::string& name);
 
-// Reads and decodes a picture as the texture loader does, without the upload: from the file
-// `name` (through HostPath) or, with `fromResource`, from the resource store. Shows the loader's
-// message box on failure and returns false; `out` is then left as it was.
-bool ReadBmpPicture(const std::string& name, bool fromResource, TPicture& out);
-bool ReadJpegPicture(const std::string& name, bool fromResource, TPicture& out);
-bool ReadTgaPicture(const std::string& name, bool fromResource, TPicture& out);
+// Why a picture was not read: the loader's message box (its text and caption, fixed for each
+// case; both empty for a name the loader does not take) and, for the diagnostic line, the reason
+// in a few words ("not found", "cut short", "16384 x 16384 pixels; the limit is ...").
+struct TPictureFailure {
+    std::string text;
+    std::string caption;
+    std::string reason;
+    bool tooLarge = false; // refused by the pixel budget
+};
 
-// The reader chosen by the last four characters of `name` (".BMP", ".JPG", ".TGA" in any case),
-// or false with no message for any other name. Everything LoadTextureFile does except the upload.
+// The reader a name goes to, by its last four characters (".BMP", ".JPG", ".TGA" in any case).
+enum class TPictureFormat { None, Bmp, Jpeg, Tga };
+TPictureFormat PictureFormatOf(const std::string& name);
+
+// Reads and decodes a picture as the texture loader does, without the upload and without showing
+// anything: from the file `name` (a project path: backslashes and letter case are mapped; regular
+// files of at most kMaxPictureFileBytes only) or, with `fromResource`, from the resource store.
+// At most `maxPixels` pixels. On failure returns false, fills `failure` and leaves `out` as it was.
+bool ReadPicture(const std::string& name, bool fromResource, TPicture& out, uint64_t maxPixels,
+                 TPictureFailure& failure);
+
+// The same with the pixel limit kMaxPicturePixels, showing the loader's message box on failure;
+// false with no message for a name no reader takes. Everything LoadTextureFile does except the
+// upload.
 bool LoadPicture(const std::string& name, bool fromResource, TPicture& out);

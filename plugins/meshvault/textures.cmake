@@ -11,9 +11,12 @@ add_library(meshvault_decode STATIC
     ${CMAKE_CURRENT_LIST_DIR}/picture_loader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/texture_resources.cpp)
 target_include_directories(meshvault_decode PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(meshvault_decode PUBLIC quorin_message quorin_paths PRIVATE JPEG::JPEG)
+target_link_libraries(meshvault_decode PUBLIC quorin_message quorin_paths quorin_file_read
+                                       PRIVATE JPEG::JPEG)
 
 add_library(meshvault_textures STATIC
     ${CMAKE_CURRENT_LIST_DIR}/textures.h
-    ${CMAKE_CURRENT_LIST_DIR}/textures.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/textures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/texture_library.h
+    ${CMAKE_CURRENT_LIST_DIR}/texture_library.cpp)
 target_link_libraries(meshvault_textures PUBLIC meshvault_decode OpenGL::GL ${OPENGL_glu_LIBRARY})

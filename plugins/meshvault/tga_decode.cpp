@@ -49,7 +49,7 @@ TTgaResult ExpandPackets(TByteReader& in, uint8_t* dst, uint64_t pixelCount, int
 
 } // namespace
 
-TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out) {
+TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out, TPixelBudget* budget) {
     TByteReader in(data, size);
     const uint8_t idLength = in.U8();
     const uint8_t colourMapType = in.U8();
@@ -74,6 +74,10 @@ TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out) {
     }
     if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
         return TTgaResult::BadSize;
+    }
+    TPixelBudget defaultBudget;
+    if ((budget != nullptr ? budget : &defaultBudget)->Refuses(width, height)) {
+        return TTgaResult::TooLarge;
     }
     const int bpp = depth / 8;
     const uint64_t pixelCount = uint64_t{width} * height;

@@ -7,19 +7,27 @@ namespace {
 bool NoTextureLoad(const std::string&, uint32_t&) {
     return false;
 }
-void NoTextureRelease(uint32_t) {}
+void NoTextureChange(uint32_t) {}
 
-TTextureHooks currentHooks{NoTextureLoad, NoTextureRelease};
+TTextureHooks currentHooks{NoTextureLoad, NoTextureChange, NoTextureChange};
 
 } // namespace
 
 void SetTextureHooks(const TTextureHooks& hooks) {
     currentHooks.load = hooks.load != nullptr ? hooks.load : NoTextureLoad;
-    currentHooks.release = hooks.release != nullptr ? hooks.release : NoTextureRelease;
+    currentHooks.release = hooks.release != nullptr ? hooks.release : NoTextureChange;
+    currentHooks.acquire = hooks.acquire != nullptr ? hooks.acquire : NoTextureChange;
 }
 
 const TTextureHooks& TextureHooks() {
     return currentHooks;
+}
+
+TMaterial::~TMaterial() {
+    // Texture name 0 means none; OpenGL would ignore it, so the hook never sees it.
+    if (TextureID != 0) {
+        TextureHooks().release(TextureID);
+    }
 }
 
 void TMaterial::CopyFrom(const TMaterial& source) {
@@ -30,7 +38,16 @@ void TMaterial::CopyFrom(const TMaterial& source) {
     Specular.Color = source.Specular.Color;
     Shininess = source.Shininess;
     Textured = source.Textured;
-    TextureID = source.TextureID;
+    if (TextureID != source.TextureID) {
+        // The new reference first: releasing the old one cannot then free a shared texture.
+        if (source.TextureID != 0) {
+            TextureHooks().acquire(source.TextureID);
+        }
+        if (TextureID != 0) {
+            TextureHooks().release(TextureID);
+        }
+        TextureID = source.TextureID;
+    }
 }
 
 TTransform& TTransformList::Add(const TTransform& transform) {
@@ -42,12 +59,7 @@ T3DObject::T3DObject() {
     SetRenderMode(0);
 }
 
-T3DObject::~T3DObject() {
-    // Texture name 0 means none; OpenGL would ignore it, so the hook never sees it.
-    if (Material.TextureID != 0) {
-        TextureHooks().release(Material.TextureID);
-    }
-}
+T3DObject::~T3DObject() = default;
 
 void T3DObject::SetRenderMode(uint8_t mode) {
     RenderMode = mode;

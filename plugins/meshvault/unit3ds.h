@@ -3,10 +3,13 @@
 // (unit3ds_chunk.h, unit3ds_reader.cpp); drawing lives apart, in the plug-in's render code, so
 // this module needs neither GL nor SDL. The GL values the data carries are plain constants here.
 //
-// Textures are made and released through TTextureHooks, which the plug-in points at its GL
-// texture loader; until then a load fails silently and a release does nothing.
+// Textures are made, shared and released through TTextureHooks, which the plug-in points at
+// its GL texture library; until then a load fails silently and the others do nothing. A material
+// holding a texture name holds one reference to it: it takes one when a load or a copy gives it
+// the name and gives it back when the name is replaced or the material goes.
 #pragma once
 
+#include "common/file_read.h"
 #include "plugins/meshvault/vectors.h"
 
 #include <cstddef>
@@ -40,13 +43,15 @@ struct TFace {
     bool operator==(const TFace&) const = default;
 };
 
-// How textures are made and released. `load` gets the path "data\" + bare file name and writes
-// the new texture name only when it returns true. Both hooks are called on the loading thread.
+// How textures are made, shared and released. `load` gets the path "data\" + bare file name and
+// writes the texture name, with one reference, only when it returns true; `acquire` adds a
+// reference to a name, `release` drops one. All are called on the loading thread.
 struct TTextureHooks {
     bool (*load)(const std::string& path, uint32_t& texture) = nullptr;
     void (*release)(uint32_t texture) = nullptr;
+    void (*acquire)(uint32_t texture) = nullptr;
 };
-// Null members fall back to the defaults (load fails silently, release does nothing).
+// Null members fall back to the defaults (load fails silently, the others do nothing).
 void SetTextureHooks(const TTextureHooks& hooks);
 const TTextureHooks& TextureHooks();
 
@@ -67,12 +72,15 @@ public:
 class TMaterial {
 public:
     TMaterial() = default;
+    // Gives back its reference to TextureID.
+    ~TMaterial();
     TMaterial(const TMaterial&) = delete;
     TMaterial& operator=(const TMaterial&) = delete;
 
     // Takes the name, texture file, ambient/diffuse/specular colours, shininess and texture of
     // `source`; the emission, opacity and option flags stay as they are. The texture name is
-    // then shared, not duplicated.
+    // then shared, not duplicated: this material takes a reference to it and gives back the one
+    // it held before.
     void CopyFrom(const TMaterial& source);
     void Apply() const;
 
@@ -85,7 +93,7 @@ public:
     std::string Name;
     std::string TextureFile; // as stored in the file, directory part included
     bool Textured = false;   // the texture loader made TextureID
-    uint32_t TextureID = 0;  // 0: none
+    uint32_t TextureID = 0;  // 0: none; otherwise one reference held
     bool TextureOff = false;
     bool SphereMapT = false;
     bool SphereMapS = false;
@@ -121,10 +129,17 @@ public:
     std::vector<std::unique_ptr<TTransform>> Items;
 };
 
+// What the drawing code keeps for an object between draws (a compiled display list): made and
+// used by the plug-in's render code, destroyed with the object, so its GL names go with it.
+class TDrawCache {
+public:
+    virtual ~TDrawCache() = default;
+};
+
 class T3DObject {
 public:
     T3DObject();
-    // Releases the texture its material names (shared names are released by every holder).
+    // Its material gives back its texture reference; its draw cache goes with it.
     ~T3DObject();
     T3DObject(const T3DObject&) = delete;
     T3DObject& operator=(const T3DObject&) = delete;
@@ -164,9 +179,23 @@ public:
     std::vector<TVector3> Normals;    // VertexCount unit normals after a load
     std::vector<TTexCoord> TexCoords; // TexCoordCount, indexed like Vertices
     std::vector<TFace> Faces;         // FaceCount triangles
+    // The drawing code's compiled copy of the faces; none until it makes one.
+    mutable std::unique_ptr<TDrawCache> DrawCache;
 };
 
 class TByteSource;
+
+// The largest model file read. Real models are a few megabytes; a 3DS object holds at most
+// 65,535 vertices and faces.
+constexpr uint64_t kMaxModelFileBytes = uint64_t{256} << 20;
+
+// How a load from a file went, for the caller's messages.
+struct TModelLoadReport {
+    TFileRead file;       // reading the file (common/file_read.h)
+    std::string hostPath; // the path opened, after mapping
+    bool is3ds = false;   // the file starts with the main chunk
+    bool whole = false;   // and was read to its end without damage
+};
 
 class T3DModel {
 public:
@@ -185,13 +214,15 @@ public:
 
     // Replaces the model with the 3DS file at `path` (a project path: backslashes and letter
     // case are mapped to the host's). Returns true when the file was read to its end without
-    // damage. False when it cannot be opened or is no 3DS file (the model is then empty), or
-    // when it is damaged or cut short: the model then keeps what was read before the damage.
-    bool LoadFromFile(const std::string& path);
-    // The same for a file already in memory.
-    bool LoadFromMemory(const void* data, size_t size);
-    // Ends a load: releases the textures of materials no object took, frees the material
-    // list and the main chunk reader, and forgets the byte source.
+    // damage. False when it cannot be read (only regular files of at most kMaxModelFileBytes
+    // are) or is no 3DS file (the model is then empty), or when it is damaged or cut short: the
+    // model then keeps what was read before the damage. `report`, when given, says which.
+    bool LoadFromFile(const std::string& path, TModelLoadReport* report = nullptr);
+    // The same for a file already in memory. `is3ds`, when given, tells whether it starts with
+    // the main chunk.
+    bool LoadFromMemory(const void* data, size_t size, bool* is3ds = nullptr);
+    // Ends a load: frees the material list (giving back the materials' texture references) and
+    // the main chunk reader, and forgets the byte source.
     void FinishLoad();
     void Draw() const;
 

@@ -6,8 +6,10 @@
 // goes through it and is bounded both by the chunk's remaining length and by the source.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 class T3DModel;
@@ -24,10 +26,25 @@ public:
         : data_(static_cast<const uint8_t*>(data)), size_(size) {}
 
     // Copies up to n bytes to `out` and returns how many were there.
-    size_t Read(void* out, size_t n);
+    size_t Read(void* out, size_t n) {
+        const size_t count = std::min(n, Left());
+        if (count > 0) {
+            std::memcpy(out, data_ + position_, count);
+        }
+        position_ += count;
+        ranShort_ = ranShort_ || count < n;
+        return count;
+    }
     // Moves forward by up to n bytes and returns how many were there.
-    size_t Skip(size_t n);
+    size_t Skip(size_t n) {
+        const size_t count = std::min(n, Left());
+        position_ += count;
+        ranShort_ = ranShort_ || count < n;
+        return count;
+    }
     size_t Left() const { return size_ - position_; }
+    // The Left() bytes from the current position, to look at without moving.
+    const uint8_t* Here() const { return data_ + position_; }
     size_t Position() const { return position_; }
     // A read or skip wanted more bytes than were left.
     bool RanShort() const { return ranShort_; }
@@ -43,16 +60,28 @@ private:
     bool damaged_ = false;
 };
 
+// The small reads below are defined here: the reader makes a few of them for every chunk.
 class TChunk {
 public:
     // A reader for the model's current byte source, `depth` levels below the main chunk.
     explicit TChunk(T3DModel& model, int depth = 0);
 
     // Reads the 6-byte header; BytesRead becomes the number of header bytes the source had.
-    void ReadHeader();
+    void ReadHeader() {
+        uint8_t header[6] = {0, 0, 0, 0, 0, 0};
+        const size_t got = FileHandle->Read(header, sizeof header);
+        ID = static_cast<uint16_t>(header[0] | header[1] << 8);
+        Length = static_cast<uint32_t>(header[2]) | static_cast<uint32_t>(header[3]) << 8 |
+                 static_cast<uint32_t>(header[4]) << 16 | static_cast<uint32_t>(header[5]) << 24;
+        BytesRead = static_cast<uint32_t>(got);
+    }
     // Reads up to n bytes, never past the end of the chunk or the source, into `buffer`;
     // returns how many were read. Bytes not read are left untouched.
-    size_t ReadData(void* buffer, size_t n);
+    size_t ReadData(void* buffer, size_t n) {
+        const size_t got = FileHandle->Read(buffer, std::min<size_t>(n, Remaining()));
+        BytesRead += static_cast<uint32_t>(got);
+        return got;
+    }
     // Length - BytesRead, or 0 once BytesRead has reached Length.
     uint32_t Remaining() const { return BytesRead < Length ? Length - BytesRead : 0; }
     bool HasMore() const { return BytesRead < Length; }
@@ -62,14 +91,19 @@ public:
     // kMaxNameLength bytes before the zero. Every byte read is counted.
     std::string ReadName();
     // Moves to the end of the chunk; BytesRead becomes Length.
-    void Skip();
+    void Skip() {
+        FileHandle->Skip(Remaining());
+        BytesRead = std::max(BytesRead, Length);
+    }
     void AddBytesRead(uint32_t n) { BytesRead += n; }
     // The main loop over the children of `parent` (the main chunk or the 3D editor chunk).
     void ReadChunks(TChunk& parent);
 
     // A header just read into this chunk fits a parent that had `parentLeft` bytes left before
     // it. False also when the source ran out inside the header.
-    bool FitsIn(uint32_t parentLeft) const;
+    bool FitsIn(uint32_t parentLeft) const {
+        return BytesRead == 6 && Length >= 6 && Length <= parentLeft;
+    }
 
     uint16_t ID = 0;
     uint32_t Length = 0;

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -124,69 +123,33 @@ std::string ReadChunkText(TChunk& chunk) {
 
 } // namespace
 
-size_t TByteSource::Read(void* out, size_t n) {
-    const size_t count = std::min(n, Left());
-    if (count > 0) {
-        std::memcpy(out, data_ + position_, count);
-    }
-    position_ += count;
-    if (count < n) {
-        ranShort_ = true;
-    }
-    return count;
-}
-
-size_t TByteSource::Skip(size_t n) {
-    const size_t count = std::min(n, Left());
-    position_ += count;
-    if (count < n) {
-        ranShort_ = true;
-    }
-    return count;
-}
-
 TChunk::TChunk(T3DModel& model, int depth)
     : Model(&model), FileHandle(model.FileHandle), Depth(depth) {}
 
-void TChunk::ReadHeader() {
-    uint8_t header[6] = {0, 0, 0, 0, 0, 0};
-    const size_t got = FileHandle->Read(header, sizeof header);
-    ID = U16(header);
-    Length = U32(header + 2);
-    BytesRead = static_cast<uint32_t>(got);
-}
-
-bool TChunk::FitsIn(uint32_t parentLeft) const {
-    return BytesRead == 6 && Length >= 6 && Length <= parentLeft;
-}
-
-size_t TChunk::ReadData(void* buffer, size_t n) {
-    const size_t got = FileHandle->Read(buffer, std::min<size_t>(n, Remaining()));
-    BytesRead += static_cast<uint32_t>(got);
-    return got;
-}
-
 std::string TChunk::ReadRest(size_t keep) {
-    std::string text(std::min<size_t>(keep, Remaining()), '\0');
-    text.resize(ReadData(text.data(), text.size()));
+    const size_t n = std::min({keep, static_cast<size_t>(Remaining()), FileHandle->Left()});
+    std::string text(reinterpret_cast<const char*>(FileHandle->Here()), n);
+    FileHandle->Skip(n);
+    BytesRead += static_cast<uint32_t>(n);
     Skip();
     return text;
 }
 
 std::string TChunk::ReadName() {
-    std::string name;
-    uint8_t byte = 0;
-    while (ReadData(&byte, 1) == 1 && byte != 0) {
-        if (name.size() < kMaxNameLength) {
-            name.push_back(static_cast<char>(byte));
-        }
+    // The bytes up to the zero, found in one scan of what the chunk and the source hold.
+    const size_t limit = std::min<size_t>(Remaining(), FileHandle->Left());
+    const uint8_t* start = FileHandle->Here();
+    const auto* zero = static_cast<const uint8_t*>(std::memchr(start, 0, limit));
+    const size_t length = zero != nullptr ? static_cast<size_t>(zero - start) : limit;
+    std::string name(reinterpret_cast<const char*>(start), std::min(length, kMaxNameLength));
+    const size_t consumed = zero != nullptr ? length + 1 : limit;
+    FileHandle->Skip(consumed);
+    BytesRead += static_cast<uint32_t>(consumed);
+    if (zero == nullptr && Remaining() > 0) {
+        uint8_t byte = 0;
+        ReadData(&byte, 1); // the source ends inside the chunk: marks it short
     }
     return name;
-}
-
-void TChunk::Skip() {
-    FileHandle->Skip(Remaining());
-    BytesRead = std::max(BytesRead, Length);
 }
 
 void TChunk::ReadChunks(TChunk& parent) {
@@ -276,11 +239,12 @@ void T3DObject::ReadVertices(TChunk& chunk) {
 void T3DObject::ReadFaces(TChunk& chunk) {
     const uint32_t stated = ReadCount(chunk);
     const size_t count = RecordsThatFit(chunk, stated, 8);
+    std::vector<uint8_t> bytes(count * 8);
+    chunk.ReadData(bytes.data(), bytes.size());
     Faces.resize(count);
-    for (TFace& face : Faces) {
-        uint8_t record[8] = {};
-        chunk.ReadData(record, sizeof record);
-        face = TFace{U16(record), U16(record + 2), U16(record + 4)}; // flags dropped
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* record = bytes.data() + i * 8;
+        Faces[i] = TFace{U16(record), U16(record + 2), U16(record + 4)}; // flags dropped
     }
     FaceCount = static_cast<int32_t>(count);
     // The chunk's remaining sub-chunks (material groups, smoothing) are left for the object
@@ -339,9 +303,9 @@ void TMaterial::ReadChunks(TChunk& parent, T3DModel& model) {
             uint32_t texture = TextureID;
             Textured = TextureHooks().load("data\\" + BareFileName(TextureFile), texture);
             if (Textured) {
-                // A second map file name in one material replaces the first texture, which
-                // nothing would release otherwise.
-                if (TextureID != 0 && TextureID != texture) {
+                // A second map file name in one material replaces the first texture: the
+                // reference to that one goes back (the new one may be the same, shared).
+                if (TextureID != 0) {
                     TextureHooks().release(TextureID);
                 }
                 TextureID = texture;
@@ -399,14 +363,18 @@ void TMaterial::ReadSubChunk(TChunk& chunk, TChunk& sub) {
     target.Color = color;
 }
 
-bool T3DModel::LoadFromMemory(const void* data, size_t size) {
+bool T3DModel::LoadFromMemory(const void* data, size_t size, bool* is3ds) {
     Clear();
     TByteSource source(data, size);
     FileHandle = &source;
     RootChunk = std::make_unique<TChunk>(*this);
     TChunk& root = *RootChunk;
     root.ReadHeader();
-    if (root.BytesRead < 6 || root.ID != kMain) {
+    const bool main = root.BytesRead == 6 && root.ID == kMain;
+    if (is3ds != nullptr) {
+        *is3ds = main;
+    }
+    if (!main) {
         FinishLoad();
         return false;
     }
@@ -422,42 +390,23 @@ bool T3DModel::LoadFromMemory(const void* data, size_t size) {
     return whole;
 }
 
-bool T3DModel::LoadFromFile(const std::string& path) {
+bool T3DModel::LoadFromFile(const std::string& path, TModelLoadReport* report) {
     Clear();
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(HostPath(path).c_str(), "rb"), std::fclose);
-    if (file == nullptr) {
-        return false;
+    TModelLoadReport local;
+    TModelLoadReport& r = report != nullptr ? *report : local;
+    r = TModelLoadReport{};
+    // One read of the whole file: a tiny model then costs little more than opening it.
+    std::vector<uint8_t> bytes;
+    r.file = ReadProjectFile(path, kMaxModelFileBytes, bytes, &r.hostPath);
+    if (r.file.status != TFileStatus::Ok) {
+        return false; // not there, not a regular file, too large: no model
     }
-    std::vector<char> bytes;
-    char block[16384];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
-        bytes.insert(bytes.end(), block, block + got);
-    }
-    if (std::ferror(file.get()) != 0) {
-        return false; // a folder, or a read error: no model
-    }
-    return LoadFromMemory(bytes.data(), bytes.size());
+    r.whole = LoadFromMemory(bytes.data(), bytes.size(), &r.is3ds);
+    return r.whole;
 }
 
 void T3DModel::FinishLoad() {
-    // Textures of materials no object took would otherwise never be released.
-    for (size_t i = 0; i < Materials.size(); ++i) {
-        const uint32_t texture = Materials[i]->TextureID;
-        if (texture == 0) {
-            continue;
-        }
-        const bool taken = std::any_of(Objects.begin(), Objects.end(), [texture](const auto& o) {
-            return o->Material.TextureID == texture;
-        });
-        const bool seenBefore =
-            std::any_of(Materials.begin(), Materials.begin() + i,
-                        [texture](const auto& m) { return m->TextureID == texture; });
-        if (!taken && !seenBefore) {
-            TextureHooks().release(texture);
-        }
-    }
+    // Each material gives back its texture reference; the objects hold their own.
     Materials.clear();
     RootChunk.reset();
     FileHandle = nullptr;

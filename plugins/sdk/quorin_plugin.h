@@ -28,11 +28,22 @@
 //
 // Build plug-ins with -fvisibility=hidden and mark each entry with QUORIN_EXPORT:
 //     QUORIN_EXPORT void InitDLL(const char* handle) { ... }
+// The header serves C and C++ alike. Installed, it comes with a CMake package
+// (find_package(Quorin), quorin_add_plugin) and a pkg-config file (quorin), which give the
+// include path and the visibility flags.
 #pragma once
 
+#ifdef __cplusplus
 #define QUORIN_EXPORT extern "C" __attribute__((visibility("default")))
+#else
+#define QUORIN_EXPORT __attribute__((visibility("default")))
+#endif
 
-// The type of every entry point as the player calls it.
+#ifdef __cplusplus
 extern "C" {
+#endif
+// The type of every entry point as the player calls it.
 typedef void (*QuorinEntryPoint)(const char* argument);
+#ifdef __cplusplus
 }
+#endif

@@ -72,3 +72,48 @@ TEST_F(PathsTest, MethodListIsTheGivenNamePlusInf) {
 }
 
 } // namespace
+
+namespace {
+
+// Demos share folders, so leaving the demo folder is allowed; callers only warn. What counts is
+// where the path leads once links and ".." are resolved.
+TEST_F(PathsTest, PathsLeavingTheWorkingFolderAreRecognised) {
+    TempDir outside;
+    outside.Write("tex/wood.bmp", "w");
+    std::filesystem::create_directory_symlink(outside.Path() / "tex", dir.Path() / "shared");
+    std::filesystem::create_symlink(outside.Path() / "tex" / "wood.bmp", dir / "data/link.bmp");
+    std::filesystem::create_symlink(dir / "data/stone.bmp", dir / "data/alias.bmp");
+    const std::string inside = (dir.Path() / "data" / "stone.bmp").string();
+    struct Case {
+        std::string path;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"data/stone.bmp", false},
+        {"data/missing/deeper.bmp", false}, // judged as written where nothing exists
+        {"./data/../local.so", false},
+        {"data/alias.bmp", false}, // a link that stays inside
+        {inside, false},           // absolute, but inside
+        {"", false},
+        {"../x.3ds", true},
+        {"data/../../x.3ds", true},
+        {"data/missing/../../../x.3ds", true},
+        {"/etc/passwd", true},
+        {"data/link.bmp", true}, // a link in data/ pointing out
+        {"shared/wood.bmp", true},
+        {"shared/../data/stone.bmp", true}, // ".." after a link goes up from where it leads
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathLeavesWorkingFolder(c.path), c.leaves) << c.path;
+    }
+    std::string resolved;
+    EXPECT_TRUE(PathLeavesWorkingFolder("data/link.bmp", &resolved));
+    EXPECT_EQ(resolved, std::filesystem::canonical(outside / "tex/wood.bmp").string());
+}
+
+TEST(SlashPath, OnlyBackslashesChange) {
+    EXPECT_EQ(SlashPath("data\\Sub\\X.3DS"), "data/Sub/X.3DS");
+    EXPECT_EQ(SlashPath("/abs/ok"), "/abs/ok");
+}
+
+} // namespace

@@ -5,16 +5,14 @@
 // lattice, and the player has nothing to say about any command line.
 #include "player/core/demo.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/picture.h"
 #include "tests/support/test_support.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
-#include <cstring>
 #include <filesystem>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::BuildDir;
+using testing_support::DistinctColours;
+using testing_support::Picture;
+using testing_support::ReadPng;
+using testing_support::ShareOf;
 
 constexpr int kEndMs = 30000; // both examples ask to end here
 
@@ -75,56 +77,6 @@ TEST_P(ExampleTest, EndsByItselfAtThirtySeconds) {
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
     glDisable(GL_TEXTURE_2D);
-}
-
-// An RGB picture read from a PNG file.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-Picture ReadPng(const fs::path& path) {
-    Picture picture;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
-        return picture;
-    }
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
-        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
-        picture.rgb.clear();
-        return picture;
-    }
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    return picture;
-}
-
-size_t DistinctColours(const Picture& p) {
-    std::set<uint32_t> colours;
-    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
-        colours.insert(uint32_t{p.rgb[i]} << 16 | uint32_t{p.rgb[i + 1]} << 8 | p.rgb[i + 2]);
-    }
-    return colours.size();
-}
-
-// The share of pixels within `tolerance` of `rgb` in every channel.
-double ShareOf(const Picture& p, std::array<int, 3> rgb, int tolerance) {
-    size_t count = 0;
-    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
-        bool near = true;
-        for (int k = 0; k < 3; ++k) {
-            near = near && std::abs(p.rgb[i + k] - rgb[k]) <= tolerance;
-        }
-        count += near ? 1 : 0;
-    }
-    return p.rgb.empty() ? 0.0
-                         : 3.0 * static_cast<double>(count) / static_cast<double>(p.rgb.size());
 }
 
 #ifdef QUORIN_PLAYER_PATH

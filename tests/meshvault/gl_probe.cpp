@@ -95,4 +95,34 @@ std::vector<std::vector<GLuint>> SelectionHits(const std::function<void()>& draw
     return out;
 }
 
+TTextureHooks AnyTextureHooks() {
+    const auto make = [](const std::string& /*path*/, uint32_t& texture) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        const unsigned char pixels[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+        GLint alignment = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        texture = name;
+        return true;
+    };
+    const auto release = [](uint32_t texture) {
+        const GLuint name = texture;
+        glDeleteTextures(1, &name);
+    };
+    return TTextureHooks{make, release};
+}
+
+std::unique_ptr<T3DModel> Load(const writer3ds::Chunk& file) {
+    const std::string bytes = file.Bytes();
+    auto model = std::make_unique<T3DModel>();
+    model->LoadFromMemory(bytes.data(), bytes.size());
+    return model;
+}
+
 } // namespace meshvault_probe

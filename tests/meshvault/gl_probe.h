@@ -2,12 +2,15 @@
 // feedback-mode capture and selection-mode hits.
 #pragma once
 
+#include "plugins/meshvault/unit3ds.h"
+#include "tests/model3ds/writer3ds.h"
 #include "tests/support/gl_context.h"
 
 #include <GL/gl.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace meshvault_probe {
@@ -39,5 +42,12 @@ std::array<float, 3> WindowOf(float x, float y, float z);
 
 // The names of each selection hit record, in record order.
 std::vector<std::vector<GLuint>> SelectionHits(const std::function<void()>& draw);
+
+// Texture hooks that make a real 2 x 2 texture (four colours, nearest filtering) for any name,
+// so that materials with a map are Textured without files on disk; release deletes it.
+TTextureHooks AnyTextureHooks();
+
+// A model read from a 3DS file built in code.
+std::unique_ptr<T3DModel> Load(const writer3ds::Chunk& file);
 
 } // namespace meshvault_probe

@@ -16,29 +16,6 @@ namespace {
 using namespace meshvault_probe;
 namespace w = writer3ds;
 
-// Texture hooks that make a real 1x1 texture for any name, so materials with a map are
-// Textured without files on disk.
-bool MakeAnyTexture(const std::string& /*path*/, uint32_t& texture) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    const unsigned char pixel[3] = {255, 255, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, pixel);
-    texture = name;
-    return true;
-}
-void DeleteTexture(uint32_t texture) {
-    const GLuint name = texture;
-    glDeleteTextures(1, &name);
-}
-
-std::unique_ptr<T3DModel> Load(const w::Chunk& file) {
-    const std::string bytes = file.Bytes();
-    auto model = std::make_unique<T3DModel>();
-    model->LoadFromMemory(bytes.data(), bytes.size());
-    return model;
-}
-
 // A quad's four corners in file coordinates (z-up); stored y-up as (x, z, -y).
 const std::vector<w::Vertex> kQuad = {
     {-0.5f, 0.1f, -0.5f}, {0.5f, 0.2f, -0.5f}, {0.5f, 0.3f, 0.5f}, {-0.5f, 0.4f, 0.5f}};
@@ -56,7 +33,7 @@ class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QUORIN_REQUIRE_GL(SharedGL());
-        SetTextureHooks(TTextureHooks{MakeAnyTexture, DeleteTexture});
+        SetTextureHooks(AnyTextureHooks());
         ResetState();
     }
     void TearDown() override { SetTextureHooks(TTextureHooks{}); }

@@ -105,9 +105,7 @@ TEST(Corpus3ds, EveryModelLoadsWithTheCountsOfTheCorpusTable) {
             EXPECT_EQ(made, c.texturesMade) << ::testing::PrintToString(textures.requested);
         }
         EXPECT_TRUE(messages.Messages().empty()); // every file is version 3
-        for (const auto& [texture, path] : textures.made) {
-            EXPECT_TRUE(textures.IsReleased(texture)) << path;
-        }
+        EXPECT_TRUE(textures.AllGivenBack());
     }
 }
 

@@ -61,10 +61,8 @@ TEST(Damaged3ds, EveryTruncatedPrefixEndsWithPartOfTheModel) {
             EXPECT_EQ(object->Normals.size(), object->Vertices.size());
         }
     }
-    // Every texture made was released by someone.
-    for (const auto& [texture, path] : textures.made) {
-        EXPECT_TRUE(textures.IsReleased(texture)) << path;
-    }
+    // Every reference taken was given back, none twice.
+    EXPECT_TRUE(textures.AllGivenBack());
 }
 
 TEST(Damaged3ds, BadChildLengthEndsItsParentAndTheReaderGoesOnAfterIt) {

@@ -277,7 +277,9 @@ TEST(Reader3ds, TexturesAreLookedUpCaseInsensitivelyUnderData) {
     EXPECT_FALSE(missing->Textured);
 }
 
-TEST(Reader3ds, TexturesNoObjectTookAreReleasedAtTheEndOfTheLoad) {
+// A material holds one reference to its texture: the file's materials give theirs back at the
+// end of the load, each object keeps one for its copy, and the last holder frees the texture.
+TEST(Reader3ds, EveryMaterialHoldsOneReferenceToItsTexture) {
     TextureRecorder textures;
     textures.requireFile = false;
     {
@@ -290,17 +292,22 @@ TEST(Reader3ds, TexturesNoObjectTookAreReleasedAtTheEndOfTheLoad) {
                        Material("Twice", {Map(kTextureMap1, "C.JPG"), Map(kTextureMap1, "D.JPG")}),
                        MeshObject("O1", kSquare, kSquareFaces, {FaceMaterial("Used", {0, 1})}),
                        MeshObject("O2", kSquare, kSquareFaces, {FaceMaterial("Twice", {0, 1})}),
-                       MeshObject("O3", kSquare, kSquareFaces, {FaceMaterial("Used", {0, 1})})})));
+                       // Two groups: the object ends with the second material and its texture.
+                       MeshObject("O3", kSquare, kSquareFaces,
+                                  {FaceMaterial("Unused", {0}), FaceMaterial("Used", {1})})})));
         ASSERT_EQ(textures.made.size(), 4u);
-        EXPECT_EQ(textures.released, (std::vector<uint32_t>{3, 2}));
         EXPECT_TRUE(model.Objects[0]->Material.Textured);
         EXPECT_EQ(model.Objects[0]->Material.TextureID, 1u);
         EXPECT_EQ(model.Objects[1]->Material.TextureID, 4u);
         EXPECT_EQ(model.Objects[1]->Material.TextureFile, "D.JPG");
-        textures.released.clear();
+        EXPECT_EQ(model.Objects[2]->Material.TextureID, 1u);
+        // Held by the objects alone now.
+        EXPECT_EQ(textures.References(1), 2);
+        EXPECT_EQ(textures.References(2), 0); // unused, and given back during the load
+        EXPECT_EQ(textures.References(3), 0); // replaced
+        EXPECT_EQ(textures.References(4), 1);
     }
-    // Every holder releases its texture when the model goes.
-    EXPECT_EQ(textures.released, (std::vector<uint32_t>{1, 4, 1}));
+    EXPECT_TRUE(textures.AllGivenBack());
 }
 
 TEST(Reader3ds, LoadFromFileMapsThePathAndASecondLoadReplacesTheModel) {

@@ -1,6 +1,6 @@
 // Stand-in texture hooks for the reader tests: a load succeeds when the file exists (looked up
-// like the real loader does) and has a picture extension the plug-in reads; every texture made
-// and released is recorded. The real hooks are put back when the recorder goes.
+// like the real loader does) and has a picture extension the plug-in reads; every texture made,
+// acquired and released is recorded. The real hooks are put back when the recorder goes.
 #pragma once
 
 #include "common/paths.h"
@@ -17,7 +17,7 @@ class TextureRecorder {
 public:
     TextureRecorder() {
         Current() = this;
-        SetTextureHooks(TTextureHooks{Load, Release});
+        SetTextureHooks(TTextureHooks{Load, Release, Acquire});
     }
     ~TextureRecorder() {
         SetTextureHooks(TTextureHooks{});
@@ -30,13 +30,23 @@ public:
     std::vector<std::string> requested;
     // Texture names made, by path.
     std::map<uint32_t, std::string> made;
-    // Texture names released, in order (repeats included).
+    // Texture names released and acquired, in order (repeats included).
     std::vector<uint32_t> released;
+    std::vector<uint32_t> acquired;
     // When false a load with a picture extension succeeds without looking for the file.
     bool requireFile = true;
 
-    bool IsReleased(uint32_t texture) const {
-        return std::find(released.begin(), released.end(), texture) != released.end();
+    // References held now: one from the load that made it, one per acquire, less the releases.
+    int References(uint32_t texture) const {
+        const auto count = [texture](const std::vector<uint32_t>& names) {
+            return static_cast<int>(std::count(names.begin(), names.end(), texture));
+        };
+        return (made.count(texture) != 0 ? 1 : 0) + count(acquired) - count(released);
+    }
+    // Every reference given back, and never one too many.
+    bool AllGivenBack() const {
+        return std::all_of(made.begin(), made.end(),
+                           [this](const auto& entry) { return References(entry.first) == 0; });
     }
 
 private:
@@ -65,4 +75,5 @@ private:
     }
 
     static void Release(uint32_t texture) { Current()->released.push_back(texture); }
+    static void Acquire(uint32_t texture) { Current()->acquired.push_back(texture); }
 };

@@ -1,9 +1,11 @@
 // The command line read into settings: what each option sets, and what is refused.
 
 #include "player/shell/options.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,12 @@ TEST(ParseOptionsTest, MalformedCommandLinesAreErrorsThatSayWhat) {
         {{"--capture", "out", "--fps", "25", "--edit"}, "--edit"},
         {{"--capture", "out", "--fps", "25", "--loop", "1:2"}, "--loop"},
         {{"--capture", "out", "--fps", "25", "--clock", "ticks"}, "--clock"},
+        {{"--new-demo"}, "--new-demo"},
+        {{"--new-demo="}, "--new-demo"},
+        {{"--new-demo", "a", "b"}, "'b'"},
+        {{"--new-demo", "a", "--windowed"}, "--windowed"},
+        {{"--bundle", "--capture", "out", "--fps", "2"}, "--capture"},
+        {{"--bundle=yes"}, "--bundle"},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = Parse(c.args);
@@ -145,13 +153,59 @@ TEST(ParseOptionsTest, MalformedCommandLinesAreErrorsThatSayWhat) {
     }
 }
 
+TEST(ParseOptionsTest, NewDemoAndBundleWorkOnFoldersAndPlayNothing) {
+    ParsedOptions parsed = Parse({"--new-demo", "start/here"});
+    ASSERT_EQ(parsed.action, OptionsAction::NewDemo) << parsed.error;
+    EXPECT_EQ(parsed.options.newDemoDir, "start/here");
+    EXPECT_FALSE(parsed.options.bundle);
+
+    parsed = Parse({"--bundle", "--new-demo=start/here"});
+    ASSERT_EQ(parsed.action, OptionsAction::NewDemo) << parsed.error;
+    EXPECT_TRUE(parsed.options.bundle);
+
+    parsed = Parse({"--bundle", "demos/one"});
+    ASSERT_EQ(parsed.action, OptionsAction::Bundle) << parsed.error;
+    EXPECT_EQ(parsed.options.demoDir, "demos/one");
+    EXPECT_EQ(Parse({"--bundle"}).action, OptionsAction::Bundle);
+    EXPECT_EQ(Parse({"--new-demo", "x", "--help"}).action, OptionsAction::Help);
+}
+
 TEST(ParseOptionsTest, HelpHasOneLineForEveryOption) {
     const std::string help = HelpText("QuorinPlayerSmall");
-    for (const char* option : {"--windowed", "--start", "--capture", "--fps", "--duration",
-                               "--edit", "--loop", "--clock", "--help", "--version"}) {
+    for (const char* option :
+         {"--windowed", "--start", "--capture", "--fps", "--duration", "--new-demo", "--bundle",
+          "--edit", "--loop", "--clock", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
     }
     EXPECT_NE(help.find("DEMO_DIR"), std::string::npos);
+}
+
+// The manual page describes every option that --help lists.
+TEST(ParseOptionsTest, ManualPageCoversEveryOptionOfTheHelp) {
+    const std::string manual =
+        testing_support::ReadFile(testing_support::SourceDir() / "docs/QuorinPlayerSmall.1");
+    ASSERT_FALSE(manual.empty());
+    std::istringstream help(HelpText("QuorinPlayerSmall"));
+    int options = 0;
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind("  --", 0) != 0) {
+            continue;
+        }
+        const std::string option = line.substr(2, line.find_first_of(" =", 2) - 2);
+        std::string roff; // "--new-demo" is written "\-\-new\-demo" in roff
+        for (const char c : option) {
+            roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
+        // An entry of the option list: ".TP", then the option in bold (with its value).
+        const bool entry = manual.find(".TP\n.B " + roff + "\n") != std::string::npos ||
+                           manual.find(".TP\n.BI " + roff + " ") != std::string::npos;
+        EXPECT_TRUE(entry) << option;
+        ++options;
+    }
+    EXPECT_GE(options, 9);
+    for (const char* section : {"OPTIONS", "KEYS", "EXIT STATUS", "FILES", "ENVIRONMENT"}) {
+        EXPECT_NE(manual.find(std::string(".SH ") + section + "\n"), std::string::npos) << section;
+    }
 }
 
 } // namespace

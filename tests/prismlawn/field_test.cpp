@@ -1,8 +1,7 @@
 // The cube field plug-in as the player uses it: the built library loaded by the plug-in host,
 // its entries and listed methods called with text, in an offscreen GL context. Every test starts
 // from a freshly loaded library, so its state is all zero.
-#include "player/core/plugin.h"
-#include "tests/support/gl_context.h"
+#include "tests/prismlawn/field_library.h"
 #include "tests/support/test_support.h"
 
 #include <GL/gl.h>
@@ -19,53 +18,8 @@
 
 namespace {
 
-using testing_support::BuildDir;
+using namespace prismlawn_test;
 using Matrix = std::array<GLfloat, 16>;
-
-// The plug-in as a project names it, without extension; the host completes it.
-std::string PluginName() {
-    return (BuildDir() / "plugins" / "prismlawn").string();
-}
-std::string LibraryFile() {
-    return PluginName() + ".so";
-}
-
-// One instance's plug-in: a TPlugin, called by export or method name as a command would.
-class FieldLibrary {
-public:
-    FieldLibrary() {
-        plugin_.SetID("cubes");
-        plugin_.LoadLibraryFile(PluginName());
-    }
-
-    bool Ok() const { return plugin_.Loaded(); }
-    const TPlugin& Plugin() const { return plugin_; }
-    void Call(const std::string& entry, const char* argument) const {
-        if (entry == "InitDLL") {
-            plugin_.Init(argument);
-        } else if (entry == "setTimeDLL") {
-            plugin_.SetTime(argument);
-        } else if (entry == "ExecuteDLL") {
-            plugin_.Execute(argument);
-        } else {
-            ASSERT_NE(plugin_.IndexOfMethod(entry), -1) << entry << " is not listed";
-            plugin_.Execute(entry.c_str());
-            plugin_.CallMethod(entry, argument);
-        }
-    }
-
-private:
-    TPlugin plugin_;
-};
-
-// One GL context for the whole program, made on first use and never destroyed. Destroying a
-// context unloads the GL driver, after which what the driver keeps for itself shows up as leaks
-// from an unknown module that the leak checker's suppressions cannot name. Each test sets the
-// GL state it relies on.
-testing_support::GLContext& SharedGL() {
-    static auto* gl = new testing_support::GLContext();
-    return *gl;
-}
 
 Matrix GetMatrix(GLenum which = GL_MODELVIEW_MATRIX) {
     Matrix m{};

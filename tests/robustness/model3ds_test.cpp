@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,8 +18,8 @@ namespace {
 
 using namespace writer3ds;
 
-// Textures made during a load, by a stand-in that needs no GL.
-std::set<uint32_t> liveTextures;
+// Textures made during a load, by a stand-in that needs no GL, with the references held.
+std::map<uint32_t, int> liveTextures;
 uint32_t nextTexture = 1;
 
 class Robustness3ds : public ::testing::Test {
@@ -27,10 +27,21 @@ protected:
     Robustness3ds() {
         SetTextureHooks(TTextureHooks{[](const std::string&, uint32_t& texture) {
                                           texture = nextTexture++;
-                                          liveTextures.insert(texture);
+                                          liveTextures[texture] = 1;
                                           return true;
                                       },
-                                      [](uint32_t texture) { liveTextures.erase(texture); }});
+                                      [](uint32_t texture) {
+                                          EXPECT_GT(liveTextures[texture], 0)
+                                              << "released more often than taken";
+                                          if (--liveTextures[texture] <= 0) {
+                                              liveTextures.erase(texture);
+                                          }
+                                      },
+                                      [](uint32_t texture) {
+                                          EXPECT_GT(liveTextures[texture], 0)
+                                              << "taken after its last release";
+                                          ++liveTextures[texture];
+                                      }});
         liveTextures.clear();
     }
     ~Robustness3ds() override { SetTextureHooks(TTextureHooks{}); }

@@ -44,9 +44,9 @@ TEST(SdlMusicOutput, MusicReachesTheAudioOutput) {
     ASSERT_TRUE(sound.HasStream());
     sound.Play();
     // The disk driver writes in real time; a busy machine can fall behind, so wait for a quarter
-    // second of stereo 16-bit output (44100 bytes) for up to five seconds.
+    // second of stereo 16-bit output (44100 bytes) for up to a minute.
     std::string raw;
-    for (int i = 0; i < 50 && raw.size() <= 44100u; ++i) {
+    for (int i = 0; i < 600 && raw.size() <= 44100u; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         raw = testing_support::ReadFile(dir / "out.raw");
     }

@@ -231,8 +231,10 @@ TEST(BmpDecode, RefusedFiles) {
         {"too tall", with({.width = 1, .height = -16385}), TBmpResult::Unsupported},
         {"largest height that does not fit", with({.width = 1, .height = INT32_MIN}),
          TBmpResult::Unsupported},
-        {"at the limit but without the data", with({.width = 16384, .height = 16384}),
-         TBmpResult::ShortPixels},
+        {"at the side and pixel limits but without the data",
+         with({.width = 16384, .height = 4096}), TBmpResult::ShortPixels},
+        {"more pixels than the budget", with({.width = 16384, .height = 4097}),
+         TBmpResult::TooLarge},
         {"pixel offset inside the headers",
          [&] {
              std::string f = good;

@@ -118,7 +118,7 @@ std::vector<uint8_t> TgaPixels(int width, int height, int depth, bool topDown, c
     return out;
 }
 
-std::string MakeJpeg(int width, int height, int components, const PixelFn& fn) {
+std::string MakeJpeg(int width, int height, int components, const PixelFn& fn, bool progressive) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
@@ -135,6 +135,9 @@ std::string MakeJpeg(int width, int height, int components, const PixelFn& fn) {
     for (int c = 0; c < cinfo.num_components; ++c) {
         cinfo.comp_info[c].h_samp_factor = 1;
         cinfo.comp_info[c].v_samp_factor = 1;
+    }
+    if (progressive) {
+        jpeg_simple_progression(&cinfo);
     }
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row(static_cast<size_t>(width) * components);
@@ -157,6 +160,40 @@ std::string MakeJpeg(int width, int height, int components, const PixelFn& fn) {
     jpeg_destroy_compress(&cinfo);
     std::free(buffer);
     return out;
+}
+
+std::string ClaimJpegSize(std::string jpeg, uint16_t width, uint16_t height) {
+    // Markers from the start: FF xx, then a 16-bit big-endian length for the segments with one.
+    for (size_t i = 2; i + 9 < jpeg.size();) {
+        if (static_cast<uint8_t>(jpeg[i]) != 0xFF) {
+            break;
+        }
+        const auto marker = static_cast<uint8_t>(jpeg[i + 1]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            // length (2), precision (1), height (2), width (2)
+            jpeg[i + 5] = static_cast<char>(height >> 8);
+            jpeg[i + 6] = static_cast<char>(height & 0xFF);
+            jpeg[i + 7] = static_cast<char>(width >> 8);
+            jpeg[i + 8] = static_cast<char>(width & 0xFF);
+            return jpeg;
+        }
+        const size_t length = static_cast<size_t>(static_cast<uint8_t>(jpeg[i + 2]) << 8 |
+                                                  static_cast<uint8_t>(jpeg[i + 3]));
+        i += 2 + length;
+    }
+    return {}; // no frame header: not a JPEG from MakeJpeg
+}
+
+std::string RunLengthBomb(uint16_t width, uint16_t height) {
+    const uint64_t pixels = uint64_t{width} * height;
+    std::vector<uint8_t> packets;
+    packets.reserve((pixels + 127) / 128 * 4);
+    for (uint64_t left = pixels; left > 0;) {
+        const uint64_t run = left < 128 ? left : 128;
+        packets.insert(packets.end(), {static_cast<uint8_t>(0x80 | (run - 1)), 10, 20, 30});
+        left -= run;
+    }
+    return MakeTga({.imageType = 10, .width = width, .height = height, .data = packets});
 }
 
 } // namespace picture_fixtures

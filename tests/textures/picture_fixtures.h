@@ -55,8 +55,18 @@ std::string MakeTga(const TgaLayout& layout);
 // Stored pixels (blue, green, red[, alpha]) of a type 2 picture, bottom-up unless `topDown`.
 std::vector<uint8_t> TgaPixels(int width, int height, int depth, bool topDown, const PixelFn& fn);
 
-// A baseline JPEG of `components` 3 (RGB in, 4:4:4) or 1 (grey, from the red channel), quality 100.
-std::string MakeJpeg(int width, int height, int components, const PixelFn& fn);
+// A baseline JPEG of `components` 3 (RGB in, 4:4:4) or 1 (grey, from the red channel), quality
+// 100; progressive when asked.
+std::string MakeJpeg(int width, int height, int components, const PixelFn& fn,
+                     bool progressive = false);
+
+// `jpeg` with the size in its frame header (SOF0 or SOF2) replaced: a few hundred bytes that
+// claim a picture of any size.
+std::string ClaimJpegSize(std::string jpeg, uint16_t width, uint16_t height);
+
+// A 24-bit run-length TGA of `width` x `height` whose packets (each 128 pixels of one colour)
+// fill it: the most pixels per byte the format allows.
+std::string RunLengthBomb(uint16_t width, uint16_t height);
 
 inline std::vector<uint8_t> Bytes(const std::string& s) {
     return {s.begin(), s.end()};

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -127,6 +128,61 @@ TEST_F(PictureLoader, FileMessages) {
         EXPECT_EQ(pic.width, 77);
         EXPECT_EQ(capture.Messages(), (std::vector<ShownMessage>{{c.text, c.caption}}));
     }
+}
+
+// Without showing anything, the reader says why a picture was not read: the message box the
+// loader shows for it, unchanged, and a reason for the diagnostic line. Only regular files are
+// read, and no picture beyond the pixel limit is decoded.
+TEST_F(PictureLoader, ReadPictureGivesTheBoxAndTheReason) {
+    std::filesystem::create_directory("folder.bmp");
+    ASSERT_EQ(::mkfifo("pipe.tga", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.jpg");
+    dir_.Write("small.bmp", SmallBmp());
+    dir_.Write("small.tga", SmallTga());
+    dir_.Write("huge.jpg", ClaimJpegSize(MakeJpeg(8, 8, 3, Pattern, true), 16384, 16384));
+    struct Case {
+        std::string name;
+        uint64_t maxPixels;
+        std::string text;
+        std::string caption;
+        std::string reason;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"missing.bmp", kMaxPicturePixels, "Error opening missing.bmp", "BMP Unit", "not found",
+         false},
+        {"folder.bmp", kMaxPicturePixels, "Error opening folder.bmp", "BMP Unit",
+         "not a file (a folder)", false},
+        {"pipe.tga", kMaxPicturePixels, "Couldn't read file \"pipe.tga\".", "TGA File Error",
+         "not a file (a FIFO)", false},
+        {"zero.jpg", kMaxPicturePixels, "Couldn't load JPG - \"zero.jpg\"", "BMP Unit",
+         "not a file (a device)", false},
+        {"huge.jpg", kMaxPicturePixels, "Couldn't load JPG - \"huge.jpg\"", "BMP Unit",
+         "16384 x 16384 pixels; the limit is 67108864 pixels", true},
+        {"small.bmp", 5, "Error reading bitmap data", "BMP Unit",
+         "3 x 2 pixels; the limit is 5 pixels", true},
+        {"small.tga", 5, "Couldn't read file \"small.tga\".", "TGA File Error",
+         "3 x 2 pixels; the limit is 5 pixels", true},
+        {"photo.png", kMaxPicturePixels, "", "", "not a BMP, JPG or TGA name", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageCapture capture;
+        TPicture pic;
+        pic.width = 77;
+        TPictureFailure failure;
+        EXPECT_FALSE(ReadPicture(c.name, false, pic, c.maxPixels, failure));
+        EXPECT_EQ(pic.width, 77);
+        EXPECT_EQ(failure.text, c.text);
+        EXPECT_EQ(failure.caption, c.caption);
+        EXPECT_EQ(failure.reason, c.reason);
+        EXPECT_EQ(failure.tooLarge, c.tooLarge);
+        EXPECT_TRUE(capture.Messages().empty()) << "ReadPicture shows nothing";
+    }
+    TPicture pic;
+    TPictureFailure failure;
+    EXPECT_TRUE(ReadPicture("small.bmp", false, pic, 6, failure));
+    EXPECT_EQ(pic.width * pic.height, 6);
 }
 
 // A resource is named by the texture name up to its first "." and typed by the reader.

@@ -133,8 +133,11 @@ TEST(TgaDecode, RefusedFiles) {
         {"raw packet cut short", MakeTga(rle({0x03, 1, 2, 3, 1, 2, 3})), TTgaResult::ShortData},
         {"run packet cut short", MakeTga(rle({0x83, 1, 2})), TTgaResult::ShortData},
         {"large picture, little data",
-         MakeTga({.imageType = 10, .width = 16384, .height = 16384, .data = {0xFF, 1, 2, 3}}),
+         MakeTga({.imageType = 10, .width = 16384, .height = 4096, .data = {0xFF, 1, 2, 3}}),
          TTgaResult::ShortData},
+        {"more pixels than the budget",
+         MakeTga({.imageType = 10, .width = 16384, .height = 16384, .data = {0xFF, 1, 2, 3}}),
+         TTgaResult::TooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,107 @@
+#include "player/core/plugin_search.h"
+
+#include "common/paths.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsFile(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && fs::is_regular_file(path, error);
+}
+
+std::string LastComponent(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<PluginFolders>& ConfiguredFallbacks() {
+    static std::optional<PluginFolders> folders;
+    return folders;
+}
+
+} // namespace
+
+PluginFolders PluginFallbackFolders(std::string_view searchPath, const fs::path& startDir,
+                                    const fs::path& programPath) {
+    PluginFolders folders;
+    size_t start = 0;
+    while (start <= searchPath.size()) {
+        size_t end = searchPath.find(':', start);
+        if (end == std::string_view::npos) {
+            end = searchPath.size();
+        }
+        const fs::path entry(searchPath.substr(start, end - start));
+        if (!entry.empty()) {
+            const fs::path folder = entry.is_absolute() ? entry : startDir / entry;
+            folders.push_back({folder.lexically_normal().string(), "QUORIN_PLUGIN_PATH"});
+        }
+        start = end + 1;
+    }
+    if (!programPath.empty()) {
+        const fs::path installed =
+            (programPath.parent_path() / QUORIN_PLUGINDIR_FROM_BINDIR).lexically_normal();
+        std::error_code error;
+        if (fs::is_directory(installed, error)) {
+            folders.push_back({installed.string(), "the installation"});
+        }
+    }
+    return folders;
+}
+
+PluginFolders DefaultPluginFallbacks() {
+    const char* searchPath = std::getenv("QUORIN_PLUGIN_PATH");
+    std::error_code error;
+    const fs::path startDir = fs::current_path(error);
+    // Empty when the link cannot be read: then there is no installation folder.
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return PluginFallbackFolders(searchPath != nullptr ? searchPath : "", startDir, program);
+}
+
+const PluginFolders& PluginFallbacks() {
+    std::optional<PluginFolders>& folders = ConfiguredFallbacks();
+    if (!folders) {
+        folders = DefaultPluginFallbacks();
+    }
+    return *folders;
+}
+
+void SetPluginFallbacks(PluginFolders folders) {
+    ConfiguredFallbacks() = std::move(folders);
+}
+
+PluginFiles FindPluginFiles(std::string_view name, const PluginFolders& fallbacks) {
+    PluginFiles asNamed{PluginLibraryPath(name), PluginMethodListPath(name), ""};
+    if (IsFile(asNamed.library)) {
+        return asNamed;
+    }
+    const std::string fileName = LastComponent(asNamed.library);
+    if (fileName.empty()) {
+        return asNamed;
+    }
+    std::string_view stem = fileName;
+    if (stem.size() > 3 && stem.substr(stem.size() - 3) == ".so") {
+        stem.remove_suffix(3);
+    }
+    const std::string listName = std::string(stem) + ".inf";
+    for (const PluginFolder& folder : fallbacks) {
+        // Matched without regard to case, as in the demo's folder.
+        const std::string library = HostPath(folder.path + "/" + fileName);
+        if (IsFile(library)) {
+            return {library, HostPath(folder.path + "/" + listName), folder.origin};
+        }
+    }
+    return asNamed;
+}
+
+std::string DescribePluginFolders(const PluginFolders& folders) {
+    std::string text;
+    for (const PluginFolder& folder : folders) {
+        text += (text.empty() ? "" : ", ") + folder.path + " (" + folder.origin + ")";
+    }
+    return text;
+}
