@@ -3,6 +3,7 @@
 #include "player/core/edit_check.h"
 #include "player/core/edit_libraries.h"
 #include "player/core/edit_watch.h"
+#include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 #include "tests/core/edit_fixture.h"
 
@@ -149,6 +150,22 @@ TEST_F(Check, EveryProblemIsOneLineWithTheFileAndLine) {
     // The second "a" is skipped by the load, so by the check too; every library named is
     // watched.
     EXPECT_EQ(check.PluginFiles.size(), 6u);
+}
+
+// A plug-in the demo's folder lacks passes when the load would take it from a fallback folder;
+// that library and its method list are the files watched.
+TEST_F(Check, FindsPluginsWhereTheLoadDoes) {
+    const PluginFolders saved = PluginFallbacks();
+    fs::create_directories(dir / "shelf");
+    SetPluginFallbacks({{(dir / "shelf").string(), "QUORIN_PLUGIN_PATH"}});
+    fs::rename(dir / "plugins/recorder.so", dir / "shelf/recorder.so");
+    fs::rename(dir / "plugins/recorder.inf", dir / "shelf/recorder.inf");
+    dir.Write("demo.dmo", TestProject("Shelf", {{"main", {"rec draw x"}}}));
+    const TProjectCheck check = Run();
+    SetPluginFallbacks(saved);
+    EXPECT_TRUE(check.Errors.empty()) << check.Errors.front();
+    EXPECT_EQ(check.PluginFiles, (std::vector<std::string>{(dir / "shelf/recorder.so").string(),
+                                                           (dir / "shelf/recorder.inf").string()}));
 }
 
 TEST_F(Check, AFileThatDoesNotReadSaysWhereItStopped) {
