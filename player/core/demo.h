@@ -114,6 +114,8 @@ public:
     // position and the plug-ins follow at the next frame.
     void SetCurrentTime(int32_t ms);
     void SetPosition(int32_t ticks) { Position = ticks; }
+    // The platform's tick counter in ms (0 without one).
+    uint32_t Ticks() const;
 
     // One command line.
     void RunCommand(const std::string& line);
@@ -125,7 +127,6 @@ public:
     void RunLayerContent(int32_t index);
 
 private:
-    uint32_t Ticks() const;
     // True when layer `index` is already running in the current chain of Call / DoStack; the
     // first time for a layer, says so on stderr.
     bool AlreadyRunning(int32_t index);

@@ -25,6 +25,7 @@ bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
     // A change waiting to settle is read by this load too (R pressed meanwhile).
     changePending_ = false;
     const uint64_t messagesBefore = DiagnosticCount();
+    const uint32_t loadStart = demo->Ticks();
     const bool haveDemo = demo->ProjectLoaded;
     std::string stageError;
     // Everything of the new demo happens in its own context, the check's library loads too.
@@ -100,8 +101,10 @@ bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
     playback.TakeOver(*demo);
     ++loads_;
     messagesFrom_ = messagesBefore;
-    loadState_ = std::string(kProjectFileName) + " loaded" +
-                 (loads_ > 1 ? " again (load " + std::to_string(loads_) + ")" : "");
+    // What a save costs the author: the check, the new demo's load and start-up commands.
+    loadState_ = std::string(kProjectFileName) + " loaded" + (loads_ > 1 ? " again" : "") + " in " +
+                 SecondsText(static_cast<int32_t>(demo->Ticks() - loadStart)) + " s" +
+                 (loads_ > 1 ? " (load " + std::to_string(loads_) + ")" : "");
     WatchFiles(*demo);
     return true;
 }

@@ -156,6 +156,20 @@ TEST_F(Session, AProjectThatFailsItsCheckLeavesTheDemoPlaying) {
     EXPECT_TRUE(session->Messages(6).empty());
 }
 
+TEST_F(Session, TheLoadLineSaysHowLongEachLoadTook) {
+    // Each load takes 250 ms of the tick counter, its new context's set-up included.
+    stages.OpenNext = [this](std::string&) {
+        now += 250;
+        return true;
+    };
+    session = std::make_unique<TEditSession>("7", stages);
+    Save(TestProject("Timed", {{"main", {}}}));
+    ASSERT_TRUE(Load()) << err;
+    EXPECT_EQ(session->LoadState(), "demo.dmo loaded in 0.250 s");
+    ASSERT_TRUE(Load()) << err;
+    EXPECT_EQ(session->LoadState(), "demo.dmo loaded again in 0.250 s (load 2)");
+}
+
 TEST_F(Session, WithoutAProjectThatLoadsThereIsNothingToPlayUntilOneDoes) {
     EXPECT_FALSE(Load());
     EXPECT_NE(err.find("quorin: demo.dmo cannot be read: I/O error 2 (file not found)\n"),
