@@ -11,44 +11,14 @@
 # Escape then ends the run with exit code 0. Exits 77 (skipped) when the X tools are not
 # installed.
 #
-# Every step waits for its condition with a generous bound (QUORIN_XVFB_WAIT seconds, 120 by
-# default), never for a fixed time: a loaded machine or a sanitizer build is slow.
+# Every step waits for its condition with a generous bound, never for a fixed time
+# (xvfb_common.sh).
 #
 # Usage: xvfb_edit.sh PATH/TO/QuorinPlayerSmall FOLDER/OF/THE/TEST/PLUGINS
 set -euo pipefail
 player=$(realpath "$1")
 plugins=$(realpath "$2")
-bound=${QUORIN_XVFB_WAIT:-120}
-
-for tool in xvfb-run xdotool xprop; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed" >&2
-        exit 77
-    fi
-done
-
-if [[ "${QUORIN_IN_XVFB:-}" != 1 ]]; then
-    # Another X server starting at the same moment can take the display number xvfb-run chose;
-    # the player then cannot reach its server. That says nothing about the player: try once more.
-    for attempt in 1 2; do
-        code=0
-        QUORIN_IN_XVFB=1 xvfb-run -a -s "-screen 0 800x600x24" bash "${BASH_SOURCE[0]}" "$@" ||
-            code=$?
-        [[ "$code" -ne 75 ]] && exit "$code"
-        echo "the X server was not reachable (attempt $attempt)" >&2
-    done
-    exit 1
-fi
-
-demo=$(mktemp -d)
-pid=""
-cleanup() {
-    if [[ -n "$pid" ]]; then
-        kill "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$demo"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_common.sh"
 
 mkdir -p "$demo/plugins"
 cp "$plugins/recorder.so" "$plugins/recorder.inf" "$demo/plugins/"
@@ -60,38 +30,6 @@ project() {
 project "Edit Demo" >"$demo/demo.dmo"
 log=$demo/recorder.log
 
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- player stderr:" >&2
-    cat "$demo/err.txt" >&2 || true
-    exit 1
-}
-
-# wait_until SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds; false
-# when it has not succeeded after SECONDS.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
-
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-
-window=""
-find_window() {
-    window=$(xdotool search --name '^Quorin V1\.0 ' 2>/dev/null | head -n 1 || true)
-    [[ -n "$window" ]] || ended
-}
-
-# title_is REGEX: the window title matches (its groups in BASH_REMATCH); sets title.
-title=""
-title_is() {
-    title=$(xprop -id "$window" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([A-Z_]*) = "\(.*\)"$/\1/p')
-    [[ "$title" =~ $1 ]]
-}
 number='([0-9]+)'
 playing="^Quorin V1\\.0 (.*)   \\[$number FPS\\] Time: $number Real Time: $number\$"
 paused="^Quorin V1\\.0 (.*)   \\[$number FPS\\] Time: $number Real Time: $number \\[paused\\]\$"
@@ -102,17 +40,12 @@ times() { sed -n 's/^setTimeDLL(\([0-9]*\))$/\1/p' "$log" 2>/dev/null; }
 frames() { times | wc -l; }
 frames_beyond() { (($(frames) >= $1)); }
 
-focused() {
-    xdotool windowfocus "$window" 2>/dev/null || true
-    [[ "$(xdotool getwindowfocus 2>/dev/null || true)" == "$window" ]]
-}
-
 # key NAME CONDITION...: gives the window the keyboard focus (there is no window manager to do
 # it), presses NAME once, and waits until CONDITION holds. Once only: Space toggles.
 key() {
     local name=$1
     shift
-    wait_until "$bound" focused || fail "the window did not get the keyboard focus"
+    focus_window
     xdotool key --clearmodifiers "$name"
     wait_until "$bound" "$@" || fail "after $name: $*; title '$title'"
 }
@@ -120,11 +53,7 @@ key() {
 (cd "$demo" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy QUORIN_MESSAGES=stderr \
     QUORIN_RECORDER_LOG="$log" exec "$player" --edit . >"$demo/out.txt" 2>"$demo/err.txt") &
 pid=$!
-wait_until "$bound" find_window || fail "no window titled 'Quorin V1.0 ...' after ${bound}s"
-if [[ -z "$window" ]]; then
-    grep -q "quorin: video start-up failed" "$demo/err.txt" && exit 75
-    fail "the player ended before its window appeared"
-fi
+wait_for_window
 past_start() { title_is "$playing" && ((BASH_REMATCH[4] > 300)); }
 wait_until "$bound" past_start || fail "title '$title' does not show a running demo"
 echo "title: $title"
