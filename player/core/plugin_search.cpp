@@ -38,7 +38,7 @@ PluginFolders PluginFallbackFolders(std::string_view searchPath, const fs::path&
         const fs::path entry(searchPath.substr(start, end - start));
         if (!entry.empty()) {
             const fs::path folder = entry.is_absolute() ? entry : startDir / entry;
-            folders.push_back({folder.lexically_normal().string(), "QUORIN_PLUGIN_PATH"});
+            folders.push_back({folder.lexically_normal().string(), kPluginPathVariable});
         }
         start = end + 1;
     }
@@ -54,7 +54,7 @@ PluginFolders PluginFallbackFolders(std::string_view searchPath, const fs::path&
 }
 
 PluginFolders DefaultPluginFallbacks() {
-    const char* searchPath = std::getenv("QUORIN_PLUGIN_PATH");
+    const char* searchPath = std::getenv(kPluginPathVariable);
     std::error_code error;
     const fs::path startDir = fs::current_path(error);
     // Empty when the link cannot be read: then there is no installation folder.

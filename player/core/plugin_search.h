@@ -19,6 +19,9 @@
 #include <string_view>
 #include <vector>
 
+// The environment variable holding the plug-in search path, and the origin of its folders.
+inline constexpr char kPluginPathVariable[] = "QUORIN_PLUGIN_PATH";
+
 struct PluginFolder {
     std::string path;   // a folder of this machine
     std::string origin; // how the player came to it, for messages: "QUORIN_PLUGIN_PATH" or

@@ -2,85 +2,62 @@
 
 #include "common/message.h"
 #include "player/core/demo.h"
-#include "player/core/int_text.h"
+#include "player/shell/capture_files.h"
+#include "player/shell/png_encode.h"
+#include "player/shell/spawn.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_opengl.h>
-#include <png.h>
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kWriteFailedExitCode = 74; // EX_IOERR of sysexits.h
 
 double NowSeconds() {
     using Clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-// The program's path when `name` is an executable in a folder of PATH, else empty.
-std::string FindInPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) {
-        return {};
-    }
-    std::string folders = path;
-    size_t begin = 0;
-    while (begin <= folders.size()) {
-        size_t end = folders.find(':', begin);
-        if (end == std::string::npos) {
-            end = folders.size();
-        }
-        const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
-        const std::string candidate = folder + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        begin = end + 1;
-    }
-    return {};
+std::string FramesText(int64_t count) {
+    return std::to_string(count) + (count == 1 ? " frame" : " frames");
 }
 
-// Runs `argv` (no shell) and waits; true when it exits with 0.
-bool RunProgram(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Encoder threads: one per processor; the render thread and ffmpeg share them too, and a
+// thread waiting for the next frame costs nothing.
+int32_t EncoderThreads() {
+    return static_cast<int32_t>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
-// Length of the music file in ms, or -1 when it cannot be told (no file, no audio).
-int64_t MusicLengthMs(const char* fileName) {
+} // namespace
+
+int64_t MusicLengthMs(const char* fileName, std::string& why) {
+    std::error_code code;
+    const fs::file_status status = fs::status(fileName, code);
+    if (!fs::exists(status)) {
+        why = "there is no " + std::string(fileName);
+        return -1;
+    }
+    // Never opened unless a regular file: a FIFO would hold the capture up for ever.
+    if (!fs::is_regular_file(status)) {
+        why = std::string(fileName) + " is not a file";
+        return -1;
+    }
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
-    if (Mix_QuerySpec(&frequency, &format, &channels) == 0) {
+    // The capture's own output is open already; a parent's is opened for the question.
+    const bool openHere = Mix_QuerySpec(&frequency, &format, &channels) == 0;
+    if (openHere && (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
+                     Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0)) {
+        why = std::string("no audio output to read it with: ") + SDL_GetError();
         return -1;
     }
     int64_t length = -1;
@@ -89,123 +66,225 @@ int64_t MusicLengthMs(const char* fileName) {
         const double seconds = Mix_MusicDuration(music);
         if (seconds > 0.0) {
             length = static_cast<int64_t>(seconds * 1000.0);
+        } else {
+            why = std::string(fileName) + " holds no sound";
         }
         Mix_FreeMusic(music);
+    } else {
+        why = std::string(fileName) + " cannot be played (" + Mix_GetError() + ")";
     }
 #else
-    (void)fileName;
+    why = "this SDL_mixer cannot tell the length of " + std::string(fileName);
 #endif
+    if (openHere) {
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     return length;
 }
 
-} // namespace
-
-bool WritePng(const fs::path& path, int32_t width, int32_t height,
-              const std::vector<uint8_t>& rgb) {
-    if (width <= 0 || height <= 0 ||
-        rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3) {
-        return false;
+fs::path MusicForVideo() {
+    std::string why;
+    if (MusicLengthMs(kMusicFileName, why) >= 0) {
+        return kMusicFileName;
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        // Fast over small: a capture writes hundreds of frames.
-        png_set_compression_level(png, 3);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                     8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int32_t y = 0; y < height; ++y) {
-            png_write_row(png, rgb.data() + static_cast<size_t>(y) * width * 3);
-        }
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    // A full disk shows up at the close.
-    if (std::fclose(file) != 0) {
-        ok = false;
-    }
-    return ok;
-}
-
-std::string FrameFileName(int64_t index) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(index));
-    return name;
-}
-
-FrameCapture::FrameCapture(fs::path outDir, int32_t fps, int32_t startMs, int32_t durationMs)
-    : outDir_(std::move(outDir)), fps_(fps), startMs_(startMs), durationMs_(durationMs) {
-    assert(fps_ > 0 && "a capture needs a frame rate above 0 (ParseOptions checks --fps)");
-}
-
-bool FrameCapture::Prepare(std::string& error) {
     std::error_code code;
-    fs::create_directories(outDir_, code);
-    if (!fs::is_directory(outDir_)) {
-        error = "cannot make the capture folder '" + outDir_.string() + "'" +
-                (code ? ": " + code.message() : "");
-        return false;
+    if (fs::exists(kMusicFileName, code)) {
+        Report("the video is silent: " + why);
     }
-    return true;
+    return {};
+}
+
+int64_t FramesBefore(int64_t ms, int32_t fps) {
+    // Frame k starts at k * 1000 / fps (rounded down): before `ms` exactly when
+    // k * 1000 < ms * fps.
+    return ms <= 0 ? 0 : (ms * fps + 999) / 1000;
+}
+
+FrameCapture::FrameCapture(TCaptureSettings settings) : settings_(std::move(settings)) {
+    assert(settings_.fps > 0 && "a capture needs a frame rate above 0 (ParseOptions checks --fps)");
+}
+
+FrameCapture::~FrameCapture() = default;
+
+int FrameCapture::Prepare() {
+    const fs::path& folder = settings_.folder;
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (!fs::is_directory(folder)) {
+        Report("cannot make the capture folder '" + folder.string() + "'" +
+               (code ? ": " + code.message() : ""));
+        return 73; // EX_CANTCREAT
+    }
+    TStaleFiles removed;
+    std::string error;
+    const int64_t last = settings_.lastFrame >= 0 ? settings_.lastFrame : INT64_MAX;
+    if (!RemoveStaleCaptureFiles(folder, settings_.firstFrame, last, removed, error)) {
+        Report(error);
+        return kWriteFailedExitCode;
+    }
+    if (!removed.Describe().empty()) {
+        Report("removed " + removed.Describe() + " left in '" + folder.string() +
+               "' by an earlier capture");
+    }
+    if (settings_.video) {
+        ffmpeg_ = FindProgram("ffmpeg");
+        if (ffmpeg_.empty()) {
+            if (!settings_.png) {
+                Report("ffmpeg is not installed: with --no-png there is nothing to write");
+                return kNothingCapturedExitCode;
+            }
+            Report("ffmpeg is not installed; frames only, no video");
+        }
+    }
+    return 0;
 }
 
 int64_t FrameCapture::ElapsedMs(int64_t frame) const {
-    return frame * 1000 / fps_;
+    return frame * 1000 / settings_.fps;
 }
 
 uint32_t FrameCapture::Ticks() const {
     return static_cast<uint32_t>(ElapsedMs(frame_));
 }
 
-bool FrameCapture::BeforeFrame() {
-    if (!musicLengthKnown_) {
-        musicLengthKnown_ = true;
-        musicEndMs_ = MusicLengthMs(kMusicFileName);
+bool FrameCapture::Past(int64_t index) const {
+    if (settings_.lastFrame >= 0 && index > settings_.lastFrame) {
+        return true;
+    }
+    if (settings_.durationMs > 0 && ElapsedMs(index) >= settings_.durationMs) {
+        return true;
+    }
+    return musicEndMs_ >= 0 && settings_.startMs + ElapsedMs(index) >= musicEndMs_;
+}
+
+bool FrameCapture::BeforeFrame(bool exitRequested) {
+    if (!started_) {
+        started_ = true;
         startSeconds_ = NowSeconds();
+        std::string ignored;
+        musicEndMs_ = MusicLengthMs(kMusicFileName, ignored);
+        frame_ = settings_.firstFrame;
+        if (Past(frame_)) {
+            return false;
+        }
+        if (exitRequested) {
+            // Asked before any frame (the data stack): a whole capture has frame 0 only.
+            demoLast_ = 0;
+            return frame_ == 0;
+        }
+        if (frame_ > 0) {
+            --frame_;
+            warmUp_ = true;
+        }
+        return true;
     }
-    const int64_t elapsed = ElapsedMs(frame_);
-    if (durationMs_ > 0 && elapsed >= durationMs_) {
+    if (Past(frame_)) {
         return false;
     }
-    if (musicEndMs_ >= 0 && startMs_ + elapsed >= musicEndMs_) {
+    if (exitRequested && demoLast_ < 0) {
+        // An Exit in the frame before: this frame is drawn in full, and is the last.
+        demoLast_ = frame_;
+    }
+    return true;
+}
+
+void FrameCapture::ReadBack(std::vector<uint8_t>& pixels) const {
+    pixels.resize(static_cast<size_t>(settings_.width) * static_cast<size_t>(settings_.height) * 3);
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(framebuffer != 0 ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+    glReadPixels(0, 0, settings_.width, settings_.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+}
+
+bool FrameCapture::StartWriting() {
+    if (!ffmpeg_.empty()) {
+        // Renamed when it is done: a part after the frames it holds, the whole capture's with
+        // the music added.
+        const int64_t last = std::max(settings_.lastFrame, settings_.firstFrame);
+        videoFile_ = settings_.folder /
+                     (settings_.range ? PartFileName(settings_.firstFrame, last) + kTemporarySuffix
+                                      : std::string(kVideoFileName) + ".video" + kTemporarySuffix);
+        std::string error;
+        if (!video_.Start(ffmpeg_, videoFile_, settings_.width, settings_.height, settings_.fps,
+                          error)) {
+            Report(error);
+            videoFailed_ = true;
+            if (!settings_.png) {
+                return false;
+            }
+        }
+    }
+    TFramePipeline::Encode encode;
+    if (settings_.png) {
+        encode = [this](TPipelineFrame& frame, std::string& error) {
+            return EncodePng(frame.pixels.data(), settings_.width, settings_.height, true,
+                             frame.encoded, error);
+        };
+    }
+    // Room for every worker to encode while the writer writes and the next frame is read back,
+    // but no more than about half a gigabyte of pixels: 4 frames of 3840 x 2160, 1 of 16384².
+    constexpr size_t kPixelBytesOnTheWay = size_t{512} << 20;
+    const size_t frameBytes = static_cast<size_t>(settings_.width) * settings_.height * 3;
+    const int32_t workers = settings_.png ? EncoderThreads() : 0;
+    const auto inFlight = static_cast<int32_t>(
+        std::clamp<size_t>(kPixelBytesOnTheWay / frameBytes, 1, static_cast<size_t>(workers) + 2));
+    pipeline_ =
+        std::make_unique<TFramePipeline>(workers, inFlight, std::move(encode),
+                                         [this](const TPipelineFrame& frame, std::string& error) {
+                                             return CommitFrame(frame, error);
+                                         });
+    return true;
+}
+
+bool FrameCapture::CommitFrame(const TPipelineFrame& frame, std::string& error) {
+    if (settings_.png && !WriteFileWhole(settings_.folder / FrameFileName(frame.index),
+                                         frame.encoded.data(), frame.encoded.size(), error)) {
         return false;
+    }
+    if (video_.Started() && !videoFailed_ && !video_.WriteFrame(frame.pixels.data(), videoError_)) {
+        videoFailed_ = true;
+        // Without frames the capture has nothing left to write.
+        if (!settings_.png) {
+            error = videoError_;
+            return false;
+        }
     }
     return true;
 }
 
 bool FrameCapture::AfterFrame() {
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const int32_t width = viewport[2];
-    const int32_t height = viewport[3];
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    pixels_.resize(rowBytes * static_cast<size_t>(height));
-    rows_.resize(pixels_.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels_.data());
-    // OpenGL's rows run from the bottom; PNG's from the top.
-    for (int32_t y = 0; y < height; ++y) {
-        std::memcpy(rows_.data() + static_cast<size_t>(y) * rowBytes,
-                    pixels_.data() + static_cast<size_t>(height - 1 - y) * rowBytes, rowBytes);
+    if (warmUp_) {
+        warmUp_ = false;
+        ++frame_;
+        return true;
     }
-    const fs::path path = outDir_ / FrameFileName(frame_);
-    if (!WritePng(path, width, height, rows_)) {
-        Report("cannot write '" + path.string() + "'");
-        failed_ = true;
-        return false;
+    if (!settings_.png && !settings_.video) {
+        ReadBack(scratch_); // a timing run: everything a capture does but the writing
+    } else {
+        if (pipeline_ == nullptr && !StartWriting()) {
+            return false;
+        }
+        std::vector<uint8_t> pixels = pipeline_->TakeBuffer();
+        ReadBack(pixels);
+        if (!pipeline_->Submit(frame_, std::move(pixels))) {
+            return false;
+        }
     }
     ++frame_;
+    ++rendered_;
     ShowProgress(false);
     return true;
+}
+
+void FrameCapture::SendStatus(const std::string& line) const {
+    if (settings_.statusFd < 0) {
+        return;
+    }
+    const std::string text = line + "\n";
+    // One short line: a pipe takes it whole, or the parent is gone and it does not matter.
+    [[maybe_unused]] const ssize_t sent = ::write(settings_.statusFd, text.data(), text.size());
 }
 
 void FrameCapture::ShowProgress(bool force) {
@@ -214,56 +293,107 @@ void FrameCapture::ShowProgress(bool force) {
         return;
     }
     lastProgress_ = now;
+    const int64_t written = pipeline_ != nullptr ? pipeline_->Committed() : rendered_;
+    if (settings_.statusFd >= 0) {
+        SendStatus("frames " + std::to_string(written));
+        return;
+    }
     const double spent = now - startSeconds_;
-    const double rate = spent > 0.0 ? static_cast<double>(frame_) / spent : 0.0;
+    const double rate = spent > 0.0 ? static_cast<double>(written) / spent : 0.0;
     char rateText[32];
     std::snprintf(rateText, sizeof rateText, "%.1f", rate);
-    ReportProgress(SecondsText(ElapsedMs(frame_)) + " s captured (" + std::to_string(frame_) +
-                   " frames), " + rateText + " frames/s   ");
-}
-
-bool FrameCapture::MakeVideo() {
-    const std::string ffmpeg = FindInPath("ffmpeg");
-    if (ffmpeg.empty()) {
-        Report("ffmpeg is not installed; frames only, no demo.mp4");
-        return true;
-    }
-    const fs::path video = outDir_ / "demo.mp4";
-    std::vector<std::string> argv = {ffmpeg,
-                                     "-nostdin",
-                                     "-y",
-                                     "-loglevel",
-                                     "error",
-                                     "-framerate",
-                                     std::to_string(fps_),
-                                     "-i",
-                                     (outDir_ / "frame_%06d.png").string()};
-    const bool music = fs::is_regular_file(kMusicFileName);
-    if (music) {
-        argv.insert(argv.end(), {"-ss", SecondsText(startMs_), "-i", kMusicFileName, "-map", "0:v",
-                                 "-map", "1:a", "-c:a", "aac", "-shortest"});
-    }
-    argv.insert(argv.end(), {"-pix_fmt", "yuv420p", video.string()});
-    if (!RunProgram(argv)) {
-        Report("ffmpeg could not make '" + video.string() + "'");
-        return false;
-    }
-    Report("video " + video.string());
-    return true;
+    const std::string what = pipeline_ != nullptr ? " written" : " rendered";
+    ReportProgress(SecondsText(settings_.startMs + ElapsedMs(settings_.firstFrame + written)) +
+                   " s captured (" + FramesText(written) + what + "), " + rateText +
+                   " frames/s   ");
 }
 
 int FrameCapture::Finish() {
-    if (frame_ > 0) {
+    std::string error;
+    const bool wrote = pipeline_ == nullptr || pipeline_->Finish(error);
+    const int64_t written = pipeline_ != nullptr ? pipeline_->Committed() : rendered_;
+    if (rendered_ > 0) {
         ShowProgress(true);
-        EndProgress();
+        if (settings_.statusFd < 0) {
+            EndProgress();
+        }
     }
-    if (failed_) {
+    if (demoLast_ >= 0) {
+        SendStatus("end " + std::to_string(demoLast_));
+    }
+    // A process of a shared capture says only what went wrong: its parent counts the frames.
+    const bool alone = settings_.statusFd < 0;
+    if (!wrote) {
+        Report(error);
+        if (alone && settings_.png) {
+            Report(FramesText(written) + " written in '" + settings_.folder.string() +
+                   "' before that; no video");
+        }
+        std::string ignored;
+        video_.Finish(ignored);
+        std::error_code code;
+        fs::remove(videoFile_, code);
         return kWriteFailedExitCode;
     }
-    if (frame_ == 0) {
-        Report("no frame was captured");
-        return 1;
+    if (rendered_ == 0) {
+        if (alone) {
+            // A range that starts past the end: say where it starts, the author may have
+            // mistaken the frame rate or the demo's length.
+            Report(settings_.firstFrame > 0
+                       ? "no frame was captured: the demo ends before frame " +
+                             std::to_string(settings_.firstFrame) +
+                             " (at an Exit, the duration or the end of the music)"
+                       : "no frame was captured");
+        }
+        return kNothingCapturedExitCode;
     }
-    Report(std::to_string(frame_) + " frames in " + outDir_.string());
-    return MakeVideo() ? 0 : kWriteFailedExitCode;
+    if (alone) {
+        if (settings_.png) {
+            Report(FramesText(written) + " in '" + settings_.folder.string() + "'");
+        } else if (!settings_.video) {
+            Report(FramesText(written) + " rendered; nothing written (--no-png, --no-video)");
+        }
+    }
+    return FinishVideo(written);
+}
+
+int FrameCapture::FinishVideo(int64_t written) {
+    if (!video_.Started() && !videoFailed_) {
+        return 0;
+    }
+    std::string error;
+    std::error_code code;
+    if (videoFailed_ || !video_.Finish(error)) {
+        Report(videoFailed_ ? videoError_ : error);
+        fs::remove(videoFile_, code);
+        return kWriteFailedExitCode;
+    }
+    if (settings_.range) {
+        const int64_t last = settings_.firstFrame + written - 1;
+        const fs::path part = settings_.folder / PartFileName(settings_.firstFrame, last);
+        fs::rename(videoFile_, part, code);
+        if (code) {
+            Report("cannot write '" + part.string() + "': " + code.message());
+            fs::remove(videoFile_, code);
+            return kWriteFailedExitCode;
+        }
+        if (settings_.statusFd < 0) {
+            Report("video " + part.string() + " (silent: a part to join)");
+        }
+        return 0;
+    }
+    const fs::path video = settings_.folder / kVideoFileName;
+    std::string warning;
+    const bool made = MakeVideoWithMusic(ffmpeg_, {videoFile_}, MusicForVideo(), settings_.startMs,
+                                         video, warning, error);
+    fs::remove(videoFile_, code);
+    if (!warning.empty()) {
+        Report(warning);
+    }
+    if (!made) {
+        Report(error);
+        return kWriteFailedExitCode;
+    }
+    Report("video " + video.string());
+    return 0;
 }

@@ -2,58 +2,118 @@
 // ffmpeg is installed.
 //
 // The capture owns the demo's clock: frame i is rendered at exactly i * 1000 / fps ms after
-// the start (integer milliseconds, no drift), whatever the real time is, so two captures of a
-// demo whose picture depends only on the time give the same frames.
+// the start (integer milliseconds, no drift), whatever the real time is. A frame is thus a
+// function of the demo, its number and the picture's size, and a range of frames can be
+// captured on its own (--frames) with the same names and pictures as in a whole capture. One
+// thing carries over from frame to frame in the plug-ins (the cube field turns by the speed the
+// frame before set), so a range starting at frame A > 0 first renders frame A - 1 unwritten.
+//
+// Frames are read back on the render thread and handed to a pipeline (frame_pipeline.h): PNG
+// encoding on worker threads, overlapped with the rendering of the next frames, and one writer
+// that writes each frame under a temporary name and renames it, in order, and feeds the same
+// pixels to ffmpeg (capture_video.h).
+//
+// A capture process can tell a parent how it goes (capture_jobs.h): with the file descriptor
+// named by QUORIN_CAPTURE_STATUS_FD it writes lines "frames N" (N frames written so far) and, at
+// the end, "end L" when it learnt that the demo's last frame is L; it then shows no progress of
+// its own.
 #pragma once
+
+#include "player/shell/capture_video.h"
+#include "player/shell/frame_pipeline.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-// Writes an 8-bit RGB picture, rows from the top, `rgb` of width * height * 3 bytes.
-bool WritePng(const std::filesystem::path& path, int32_t width, int32_t height,
-              const std::vector<uint8_t>& rgb);
+// The environment variable naming a capture's status descriptor.
+inline constexpr char kCaptureStatusVariable[] = "QUORIN_CAPTURE_STATUS_FD";
+// Exit code of a capture that could not write a frame or its video (EX_IOERR of sysexits.h).
+inline constexpr int kWriteFailedExitCode = 74;
+// Exit code of a capture that captured nothing (no window, or a range past the demo's end).
+inline constexpr int kNothingCapturedExitCode = 1;
+// Exit code of a capture shared among processes when one of them could not be started or
+// waited for (EX_OSERR of sysexits.h): nothing failed to be written, the system refused.
+inline constexpr int kCannotStartExitCode = 71;
 
-// "frame_000042.png".
-std::string FrameFileName(int64_t index);
+struct TCaptureSettings {
+    std::filesystem::path folder; // absolute
+    int32_t fps = 0;
+    int32_t startMs = 0;    // the time of frame 0
+    int32_t durationMs = 0; // 0: no limit
+    int32_t width = 800;    // the picture, in pixels
+    int32_t height = 600;
+    // Frames to capture; a range (--frames) writes a part video instead of demo.mp4.
+    int64_t firstFrame = 0;
+    int64_t lastFrame = -1; // -1: until Exit, the duration or the end of the music
+    bool range = false;
+    bool png = true;
+    bool video = true;
+    int statusFd = -1; // -1: none
+};
+
+// Length of the music file in ms, or -1 when it cannot be told, with `why` saying so (no file,
+// not a file SDL_mixer can play). Opens the audio output for the question when it is not open.
+int64_t MusicLengthMs(const char* fileName, std::string& why);
+
+// The music file to add to a video: kMusicFileName when it can be played; else empty, and said
+// on stderr when there is such a file (the video is then silent).
+std::filesystem::path MusicForVideo();
+
+// The number of the first frame at or after `ms` from frame 0 at `fps`: the frames before it
+// are the ones that start before `ms`.
+int64_t FramesBefore(int64_t ms, int32_t fps);
 
 class FrameCapture {
 public:
-    // `outDir` absolute; times in ms; `durationMs` 0 for no limit.
-    FrameCapture(std::filesystem::path outDir, int32_t fps, int32_t startMs, int32_t durationMs);
+    explicit FrameCapture(TCaptureSettings settings);
+    ~FrameCapture();
 
-    // Creates the output folder. False with `error` set when it cannot be made.
-    bool Prepare(std::string& error);
+    // Makes the folder and removes what an earlier capture left there that this one replaces
+    // (said on stderr). Returns 0, or the exit code to end with after reporting why.
+    int Prepare();
 
     // The demo's tick counter during the capture: ms of the frame being rendered.
     uint32_t Ticks() const;
-    // Before every frame: false once the duration or the music is used up. The music's length
-    // is read from `musicFile` (working directory) the first time; the audio system must be
-    // open by then for SDL_mixer to read it.
-    bool BeforeFrame();
-    // After every frame, with the picture in the back buffer: writes it. False on a write
-    // failure, which ends the capture.
+    // Before every frame, with the demo's Exit request: false when no more frames are wanted
+    // (the range, the duration or the music is used up). The music's length is read from the
+    // working directory the first time; the audio output must be open by then.
+    bool BeforeFrame(bool exitRequested);
+    // After every frame, with the picture in the framebuffer being drawn to: reads it back and
+    // hands it on. False when writing has failed, which ends the capture.
     bool AfterFrame();
-    // Ends the progress line and makes the MP4. Returns the exit code: 0, or 74 when a frame or
-    // the video could not be written, or 1 when no frame was captured at all.
+    // Waits for every frame to be written, makes the video and reports. Returns the exit code:
+    // 0; kWriteFailedExitCode when a frame or the video could not be written;
+    // kNothingCapturedExitCode when no frame was captured.
     int Finish();
 
 private:
     int64_t ElapsedMs(int64_t frame) const;
+    // True when frame `index` is past what is wanted (range, duration, music).
+    bool Past(int64_t index) const;
+    void ReadBack(std::vector<uint8_t>& pixels) const;
+    bool StartWriting();
+    bool CommitFrame(const TPipelineFrame& frame, std::string& error);
     void ShowProgress(bool force);
-    bool MakeVideo();
+    void SendStatus(const std::string& line) const;
+    int FinishVideo(int64_t written);
 
-    std::filesystem::path outDir_;
-    int32_t fps_;
-    int32_t startMs_;
-    int32_t durationMs_;
-    int64_t frame_ = 0;
-    bool musicLengthKnown_ = false;
-    int64_t musicEndMs_ = -1; // -1: unknown, no limit
-    bool failed_ = false;
-    double startSeconds_ = 0.0; // steady clock at the first frame
-    double lastProgress_ = -1.0;
-    std::vector<uint8_t> pixels_;
-    std::vector<uint8_t> rows_;
+    TCaptureSettings settings_;
+    std::string ffmpeg_;         // empty: no video
+    int64_t frame_ = 0;          // the frame being rendered, or the next one
+    bool started_ = false;       // the first frame has begun
+    bool warmUp_ = false;        // the frame being rendered is the unwritten one before a range
+    int64_t rendered_ = 0;       // frames of the range rendered and handed on
+    int64_t demoLast_ = -1;      // the demo's last frame, once known
+    int64_t musicEndMs_ = -1;    // -1: unknown, no limit
+    double startSeconds_ = 0.0;  // steady clock at the first frame
+    double lastProgress_ = -1.0; // steady clock at the last progress line
+    std::unique_ptr<TFramePipeline> pipeline_;
+    TVideoStream video_;
+    std::filesystem::path videoFile_; // what video_ writes
+    bool videoFailed_ = false;        // written by the writer thread until the pipeline ends
+    std::string videoError_;
+    std::vector<uint8_t> scratch_; // read-back of a capture that writes nothing
 };

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -56,7 +57,14 @@ int32_t LoadingBarWidth(int32_t progress) {
 }
 
 void DrawLoadingScreenPicture(int32_t progress, const TTextFont& font,
-                              const std::function<void()>& present) {
+                              const std::function<void()>& present, int32_t windowWidth,
+                              int32_t windowHeight) {
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const bool window = windowWidth > 0 && windowHeight > 0;
+    if (window) {
+        glViewport(0, 0, windowWidth, windowHeight);
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glLoadIdentity();
     glDepthMask(GL_FALSE);
@@ -65,6 +73,13 @@ void DrawLoadingScreenPicture(int32_t progress, const TTextFont& font,
     // The background takes whatever blending, lighting and texturing a plug-in left on.
     BackgroundColour();
     DrawRect(0, 0, kOverlayWidth, kOverlayHeight);
+    if (window) {
+        const double scale = std::min({1.0, static_cast<double>(windowWidth) / kOverlayWidth,
+                                       static_cast<double>(windowHeight) / kOverlayHeight});
+        const auto width = static_cast<int32_t>(std::lround(kOverlayWidth * scale));
+        const auto height = static_cast<int32_t>(std::lround(kOverlayHeight * scale));
+        glViewport((windowWidth - width) / 2, (windowHeight - height) / 2, width, height);
+    }
 
     glColor3f(1.0f, 1.0f, 1.0f);
     glDisable(GL_BLEND);
@@ -82,6 +97,7 @@ void DrawLoadingScreenPicture(int32_t progress, const TTextFont& font,
     glColor3f(1.0f, 1.0f, 1.0f);
     glDepthMask(GL_TRUE);
     EndOverlay();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glFlush();
     if (present) {
         present();

@@ -1,5 +1,6 @@
 // The loading screen: a dark teal background, "Loading..." in white, and a progress bar in a
-// white frame, drawn in an 800 x 600 overlay whatever the window size.
+// white frame, laid out on an 800 x 600 overlay (centred in a larger window, scaled down in a
+// smaller one).
 //
 // Overlay coordinates: x from 0 at the left to 800, y from 0 at the top to 600.
 // Needs a current OpenGL context; the caller decides when one exists.
@@ -26,5 +27,10 @@ int32_t LoadingBarWidth(int32_t progress);
 // Clears the buffers and draws one loading screen showing `progress` percent, its text in
 // `font`, flushes, then calls `present` to show the picture (a buffer swap). Leaves the current
 // colour white.
+//
+// With a window size (pixels), the background fills the whole window and the rest keeps its
+// 800 x 600 layout, centred (scaled down in a smaller window); the viewport is put back as it
+// was. Without one (0 x 0) the overlay fills the current viewport.
 void DrawLoadingScreenPicture(int32_t progress, const TTextFont& font,
-                              const std::function<void()>& present);
+                              const std::function<void()>& present, int32_t windowWidth = 0,
+                              int32_t windowHeight = 0);

@@ -21,18 +21,22 @@
 #include "player/core/text_file.h"
 #include "player/shell/bundle.h"
 #include "player/shell/capture.h"
+#include "player/shell/capture_jobs.h"
 #include "player/shell/message_loop.h"
 #include "player/shell/new_demo.h"
 #include "player/shell/options.h"
 #include "player/shell/window.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfenv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -47,8 +51,7 @@ void SetupFloatingPoint() {
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-constexpr int kNoDemoDirExitCode = 66;    // EX_NOINPUT
-constexpr int kNoCaptureDirExitCode = 73; // EX_CANTCREAT
+constexpr int kNoDemoDirExitCode = 66; // EX_NOINPUT
 
 // Plays the demo in the working directory with `shell`'s settings, or captures it with
 // `capture`. Returns the exit code of an ordinary ending; a fatal reading error throws.
@@ -73,10 +76,68 @@ int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
     }
     // The capture drives the clock: frame i is rendered at its own time, whatever the real one.
     shell.Demo->Platform.Ticks = [capture] { return capture->Ticks(); };
-    shell.Hooks.beforeFrame = [capture] { return capture->BeforeFrame(); };
+    shell.Hooks.beforeFrame = [&shell, capture] {
+        return capture->BeforeFrame(shell.Demo != nullptr && shell.Demo->ExitRequested);
+    };
     shell.Hooks.afterFrame = [capture] { return capture->AfterFrame(); };
     RunMessageLoop(shell);
     return capture->Finish();
+}
+
+// The capture `options` ask for, of pictures of `shell`'s size.
+TCaptureSettings CaptureSettingsOf(const PlayerOptions& options, const TPlayerShell& shell) {
+    TCaptureSettings settings;
+    // Relative to where the player was started, not to the demo folder.
+    std::error_code ignored;
+    settings.folder = std::filesystem::absolute(options.captureDir, ignored);
+    settings.fps = options.fps;
+    settings.startMs = options.startMs;
+    settings.durationMs = options.durationMs;
+    settings.width = shell.PictureWidth;
+    settings.height = shell.PictureHeight;
+    settings.range = options.firstFrame >= 0;
+    settings.firstFrame = settings.range ? options.firstFrame : 0;
+    settings.lastFrame = options.lastFrame;
+    settings.png = options.png;
+    settings.video = options.video;
+    if (const char* fd = std::getenv(kCaptureStatusVariable)) {
+        settings.statusFd = std::atoi(fd);
+    }
+    return settings;
+}
+
+// A capture shared among processes, when more than one is asked for (or, by default, there is
+// more than one processor) and its length is known before it runs. Returns the capture's exit
+// code, or -1 when it is to run in this process. A project file that cannot be read throws, as
+// it would in one process.
+int CaptureInProcesses(const PlayerOptions& options, const TCaptureSettings& settings) {
+    const int32_t jobs =
+        options.jobs > 0 ? options.jobs
+                         : static_cast<int32_t>(std::max(1U, std::thread::hardware_concurrency()));
+    if (jobs == 1) {
+        return -1;
+    }
+    TDemo header;
+    header.Layers->AddLayer("Untitled");
+    header.ReadSettings(kProjectFileName);
+    const int64_t last = KnownLastFrame(settings);
+    if (last < 0) {
+        if (options.jobs > 1) {
+            Report("the capture's length is not known before it runs (no --duration, no music, "
+                   "no --frames): one process captures it");
+        }
+        return -1;
+    }
+    if (last <= settings.firstFrame) {
+        return -1;
+    }
+    std::error_code code;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", code);
+    if (code) {
+        Report("cannot find this program to start more of it: " + code.message());
+        return -1;
+    }
+    return RunCaptureJobs(self.string(), settings, last, jobs);
 }
 
 // --new-demo and --bundle: work on a demo folder and play nothing. Returns the exit code.
@@ -128,27 +189,39 @@ int main(int argc, char** argv) {
     // Alive to the end of the process: a fatal error ends it with the window still up.
     TPlayerShell shell;
     shell.FullScreen = !options.windowed && !options.edit;
+    if (options.width > 0) {
+        shell.PictureWidth = options.width;
+        shell.PictureHeight = options.height;
+    }
     shell.EditMode = options.edit;
     if (options.loop) {
         shell.Playback.SetLoop(options.loopStartMs, options.loopEndMs);
     }
     shell.Playback.SetClockSource(options.musicClock ? TClockSource::Music : TClockSource::Ticks);
     std::unique_ptr<FrameCapture> capture;
+    TCaptureSettings captureSettings;
     if (!options.captureDir.empty()) {
-        // Relative to where the player was started, not to the demo folder.
-        std::error_code ignored;
-        capture =
-            std::make_unique<FrameCapture>(std::filesystem::absolute(options.captureDir, ignored),
-                                           options.fps, options.startMs, options.durationMs);
-        std::string error;
-        if (!capture->Prepare(error)) {
-            Report(error);
-            return kNoCaptureDirExitCode;
+        captureSettings = CaptureSettingsOf(options, shell);
+        capture = std::make_unique<FrameCapture>(captureSettings);
+        if (const int failed = capture->Prepare(); failed != 0) {
+            return failed;
         }
-        // Captures are silent and need no screen; the frames are read back from the context.
+        // Captures are silent and need no screen: the frames are rendered offscreen at their
+        // size and read back, whatever the window.
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         shell.OffscreenFallback = true;
         shell.FullScreen = false;
+        shell.Offscreen = true;
+        // A write that fails (a full disk, a file size limit, an encoder that is gone) is an
+        // error to report, not a signal that ends the process.
+        std::signal(SIGPIPE, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_IGN);
+    } else if (options.width > 0) {
+        // Played in a window (or a display mode) of that size; offscreen and scaled when it is
+        // larger than the screen.
+        shell.ScreenWidth = options.width;
+        shell.ScreenHeight = options.height;
+        shell.FitToScreen = true;
     }
     if (!options.demoDir.empty() && chdir(options.demoDir.c_str()) != 0) {
         Report("cannot enter the demo folder '" + options.demoDir + "': " + std::strerror(errno));
@@ -156,6 +229,11 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (capture != nullptr) {
+            if (const int code = CaptureInProcesses(options, captureSettings); code >= 0) {
+                return code;
+            }
+        }
         return Play(shell, capture.get(), options.startMs);
     } catch (const TIOError& error) {
         // A project file or method list that cannot be read: no later step runs and nothing is

@@ -48,8 +48,10 @@ bool PlayFrame(TPlayerShell& shell) {
     }
     ++shell.FrameCount;
     shell.TitleShown = false;
+    BeginPicture(shell);
     RenderFrame(shell);
     const bool capturing = !shell.Hooks.afterFrame || shell.Hooks.afterFrame();
+    EndPicture(shell);
     SDL_GL_SwapWindow(shell.Window.Handle);
     // Escape is read at the end of the frame: down now, or pressed (and maybe released) since
     // the last frame.
@@ -98,7 +100,10 @@ void PlayerWindowProc(TPlayerShell& shell, const SDL_Event& event) {
     switch (event.type) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            ResizeViewport(event.window.data1, event.window.data2);
+            // An offscreen picture keeps its size; it is shown scaled to the window's.
+            if (shell.Window.Picture.Framebuffer == 0) {
+                ResizeViewport(event.window.data1, event.window.data2);
+            }
         } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
             CloseDemo(shell);
         }

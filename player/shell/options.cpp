@@ -1,5 +1,6 @@
 #include "player/shell/options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -8,21 +9,29 @@ namespace {
 constexpr double kMaxSeconds = 1000000.0; // keeps every time within a signed 32-bit ms count
 constexpr int32_t kMaxFps = 1000;         // one frame per millisecond at most
 
-bool ParseFps(const std::string& text, int32_t& fps) {
-    if (text.empty() || text.size() > 4) {
+// Plain decimal digits only (no sign, no spaces), at most `maxDigits` of them.
+bool ParseWhole(const std::string& text, size_t maxDigits, int64_t& value) {
+    if (text.empty() || text.size() > maxDigits) {
         return false;
     }
-    int32_t value = 0;
+    int64_t result = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') {
             return false;
         }
-        value = value * 10 + (c - '0');
+        result = result * 10 + (c - '0');
     }
-    if (value < 1 || value > kMaxFps) {
+    value = result;
+    return true;
+}
+
+// A whole number from `least` to `most`.
+bool ParseBounded(const std::string& text, int32_t least, int32_t most, int32_t& value) {
+    int64_t result = 0;
+    if (!ParseWhole(text, 10, result) || result < least || result > most) {
         return false;
     }
-    fps = value;
+    value = static_cast<int32_t>(result);
     return true;
 }
 
@@ -32,20 +41,16 @@ struct OptionEntry {
 };
 
 constexpr OptionEntry kOptions[] = {
-    {"--help", false},
-    {"--version", false},
-    {"--windowed", false},
-    {"--start", true},
-    {"--capture", true},
-    {"--fps", true},
-    {"--duration", true},
-    {"--new-demo", true},
-    {"--bundle", false},
-    // Edit mode and playback.
-    {"--edit", false},
-    {"--loop", true},
+    {"--help", false},    {"--version", false}, {"--windowed", false}, {"--start", true},
+    {"--capture", true},  {"--fps", true},      {"--duration", true},  {"--size", true},
+    {"--frames", true},   {"--no-png", false},  {"--no-video", false}, {"--jobs", true},
+    {"--new-demo", true}, {"--bundle", false},  {"--edit", false},     {"--loop", true},
     {"--clock", true},
 };
+
+// Options that only mean something for a capture.
+constexpr const char* kCaptureOnly[] = {"--fps",    "--duration", "--frames",
+                                        "--no-png", "--no-video", "--jobs"};
 
 const OptionEntry* FindOption(const std::string& name) {
     for (const OptionEntry& entry : kOptions) {
@@ -101,18 +106,41 @@ bool ParseLoop(const std::string& text, int32_t& startMs, int32_t& endMs) {
     return true;
 }
 
+bool ParseSize(const std::string& text, int32_t& width, int32_t& height) {
+    const size_t x = text.find('x');
+    int32_t w = 0;
+    int32_t h = 0;
+    if (x == std::string::npos || !ParseBounded(text.substr(0, x), 1, kMaxPictureSide, w) ||
+        !ParseBounded(text.substr(x + 1), 1, kMaxPictureSide, h)) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+bool ParseFrameRange(const std::string& text, int64_t& first, int64_t& last) {
+    const size_t colon = text.find(':');
+    int64_t a = 0;
+    int64_t b = 0;
+    if (colon == std::string::npos || !ParseWhole(text.substr(0, colon), 9, a) ||
+        !ParseWhole(text.substr(colon + 1), 9, b) || a > b) {
+        return false;
+    }
+    first = a;
+    last = b;
+    return true;
+}
+
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     PlayerOptions& options = parsed.options;
     bool help = false;
     bool version = false;
     bool haveDir = false;
-    bool haveFps = false;
-    bool haveDuration = false;
-    bool haveStart = false;
-    bool haveClock = false;
     bool optionsEnded = false;
-    std::string playOption; // the first option that only applies to playing
+    std::vector<std::string> given; // the names of the options given
+    std::string playOption;         // the first option that only applies to playing
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -134,6 +162,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         if (entry == nullptr) {
             return Failure("unknown option '" + name + "'");
         }
+        given.push_back(name);
         std::string value;
         if (entry->takesValue) {
             if (equals != std::string::npos) {
@@ -147,9 +176,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             return Failure("option '" + name + "' takes no value");
         }
 
-        if (name == "--windowed" || name == "--start" || name == "--capture" || name == "--fps" ||
-            name == "--duration" || name == "--edit" || name == "--loop" || name == "--clock") {
-            playOption = playOption.empty() ? name : playOption;
+        const bool playsNothing =
+            name == "--help" || name == "--version" || name == "--new-demo" || name == "--bundle";
+        if (!playsNothing && playOption.empty()) {
+            playOption = name;
         }
         if (name == "--help") {
             help = true;
@@ -157,27 +187,6 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             version = true;
         } else if (name == "--windowed") {
             options.windowed = true;
-        } else if (name == "--start") {
-            if (!ParseSeconds(value, options.startMs)) {
-                return Failure("--start wants seconds, such as 12 or 1.5 (got '" + value + "')");
-            }
-            haveStart = true;
-        } else if (name == "--capture") {
-            if (value.empty()) {
-                return Failure("--capture wants a folder name");
-            }
-            options.captureDir = value;
-        } else if (name == "--fps") {
-            if (!ParseFps(value, options.fps)) {
-                return Failure("--fps wants a whole number from 1 to 1000 (got '" + value + "')");
-            }
-            haveFps = true;
-        } else if (name == "--duration") {
-            if (!ParseSeconds(value, options.durationMs) || options.durationMs <= 0) {
-                return Failure("--duration wants seconds above 0, such as 10 or 2.5 (got '" +
-                               value + "')");
-            }
-            haveDuration = true;
         } else if (name == "--edit") {
             options.edit = true;
         } else if (name == "--loop") {
@@ -192,7 +201,45 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                 return Failure("--clock wants ticks or music (got '" + value + "')");
             }
             options.musicClock = value == "music";
-            haveClock = true;
+        } else if (name == "--start") {
+            if (!ParseSeconds(value, options.startMs)) {
+                return Failure("--start wants seconds, such as 12 or 1.5 (got '" + value + "')");
+            }
+        } else if (name == "--capture") {
+            if (value.empty()) {
+                return Failure("--capture wants a folder name");
+            }
+            options.captureDir = value;
+        } else if (name == "--fps") {
+            if (!ParseBounded(value, 1, kMaxFps, options.fps)) {
+                return Failure("--fps wants a whole number from 1 to 1000 (got '" + value + "')");
+            }
+        } else if (name == "--duration") {
+            if (!ParseSeconds(value, options.durationMs) || options.durationMs <= 0) {
+                return Failure("--duration wants seconds above 0, such as 10 or 2.5 (got '" +
+                               value + "')");
+            }
+        } else if (name == "--size") {
+            if (!ParseSize(value, options.width, options.height)) {
+                return Failure("--size wants WIDTHxHEIGHT in pixels, such as 1920x1080, each from "
+                               "1 to " +
+                               std::to_string(kMaxPictureSide) + " (got '" + value + "')");
+            }
+        } else if (name == "--frames") {
+            if (!ParseFrameRange(value, options.firstFrame, options.lastFrame)) {
+                return Failure("--frames wants FIRST:LAST, frame numbers with FIRST <= LAST, "
+                               "such as 0:299 (got '" +
+                               value + "')");
+            }
+        } else if (name == "--no-png") {
+            options.png = false;
+        } else if (name == "--no-video") {
+            options.video = false;
+        } else if (name == "--jobs") {
+            if (!ParseBounded(value, 1, kMaxJobs, options.jobs)) {
+                return Failure("--jobs wants a whole number of processes from 1 to " +
+                               std::to_string(kMaxJobs) + " (got '" + value + "')");
+            }
         } else if (name == "--new-demo") {
             if (value.empty()) {
                 return Failure("--new-demo wants the folder to write the demo to");
@@ -202,6 +249,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             options.bundle = true;
         }
     }
+    const auto wasGiven = [&given](const char* option) {
+        return std::find(given.begin(), given.end(), option) != given.end();
+    };
 
     if (help) {
         parsed.action = OptionsAction::Help;
@@ -223,22 +273,38 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         parsed.action = options.newDemoDir.empty() ? OptionsAction::Bundle : OptionsAction::NewDemo;
         return parsed;
     }
-    if (options.captureDir.empty() && (haveFps || haveDuration)) {
-        return Failure(std::string(haveFps ? "--fps" : "--duration") +
-                       " only applies to a capture (--capture OUT)");
+    if (options.captureDir.empty()) {
+        for (const char* option : kCaptureOnly) {
+            if (wasGiven(option)) {
+                return Failure(std::string(option) + " only applies to a capture (--capture OUT)");
+            }
+        }
+        // Each load of edit mode draws in a context of its own, where a picture rendered
+        // offscreen (a --size larger than the screen) does not exist.
+        if (options.edit && wasGiven("--size")) {
+            return Failure("--size does not go with --edit, which plays in an 800 x 600 window");
+        }
+        // A loop plays from its start unless told otherwise.
+        if (options.loop && !wasGiven("--start")) {
+            options.startMs = options.loopStartMs;
+        }
+        return parsed;
     }
-    if (!options.captureDir.empty() && !haveFps) {
+    for (const char* option : {"--edit", "--loop", "--clock"}) {
+        if (wasGiven(option)) {
+            return Failure(std::string(option) +
+                           " does not apply to a capture, whose frames keep their own clock");
+        }
+    }
+    if (!wasGiven("--fps")) {
         return Failure("--capture needs a frame rate (--fps N)");
     }
-    if (!options.captureDir.empty() && (options.edit || options.loop || haveClock)) {
-        return Failure(std::string(options.edit   ? "--edit"
-                                   : options.loop ? "--loop"
-                                                  : "--clock") +
-                       " does not apply to a capture, whose frames keep their own clock");
-    }
-    // A loop plays from its start unless told otherwise.
-    if (options.loop && !haveStart) {
-        options.startMs = options.loopStartMs;
+    // Every frame's time must stay within the times --start accepts.
+    if (options.lastFrame >= 0 &&
+        options.startMs + options.lastFrame * 1000 / options.fps > kMaxSeconds * 1000) {
+        return Failure("--frames " + std::to_string(options.lastFrame) + " at " +
+                       std::to_string(options.fps) + " frames per second is past " +
+                       std::to_string(static_cast<int64_t>(kMaxSeconds)) + " seconds");
     }
     return parsed;
 }
@@ -253,11 +319,24 @@ std::string HelpText(const std::string& program) {
            "\n"
            "  --windowed            play in a normal 800 x 600 window\n"
            "  --start SECONDS       start the timeline and the music at SECONDS\n"
+           "  --size WxH            render pictures of W x H pixels (default 800x600); the\n"
+           "                        aspect follows; a window too small shows them scaled\n"
            "  --capture OUT         write every frame to OUT/frame_000000.png, ... (and\n"
-           "                        OUT/demo.mp4 with the music when ffmpeg is installed)\n"
+           "                        OUT/demo.mp4 with the music when ffmpeg is installed);\n"
+           "                        what an earlier capture left there is replaced\n"
            "  --fps N               frames per second of a capture (1 to 1000); required\n"
            "  --duration SECONDS    end a capture after SECONDS (default: at Exit or the end of\n"
            "                        the music)\n"
+           "  --frames FIRST:LAST   capture only frames FIRST to LAST of the whole capture,\n"
+           "                        with the same names and pictures, so that ranges captured\n"
+           "                        apart fit together; the range's video is a silent\n"
+           "                        OUT/part_FIRST-LAST.mp4\n"
+           "  --jobs N              share a capture among N processes (default: one per\n"
+           "                        processor) when its length is known (--duration, the\n"
+           "                        music or --frames)\n"
+           "  --no-png              make only the video, no PNG frames\n"
+           "  --no-video            write only the PNG frames, no video (with --no-png too,\n"
+           "                        frames are rendered and read back, and nothing is written)\n"
            "  --edit                edit mode for authors: a normal window, keys to pause, seek\n"
            "                        and loop, reload when a file of the demo is saved, and an\n"
            "                        on-screen display (H); see the README\n"
@@ -277,7 +356,9 @@ std::string HelpText(const std::string& program) {
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
            " [--windowed | --edit] [--start SECONDS] [--loop START:END] [--clock ticks|music]\n"
-           "       [--capture OUT --fps N [--duration SECONDS]] [DEMO_DIR]\n"
+           "       [--size WxH] [--capture OUT --fps N\n"
+           "       [--duration SECONDS] [--frames FIRST:LAST] [--jobs N] [--no-png] [--no-video]] "
+           "[DEMO_DIR]\n"
            "       " +
            program +
            " --new-demo DIR [--bundle] | --bundle [DEMO_DIR]\n"

@@ -1,7 +1,7 @@
 // The player's command line. Without arguments the player plays the demo in the working
 // directory full screen, as it always has; the options add a folder to play, a window, a start
-// time, a capture to PNG frames (and an MP4 when ffmpeg is installed), edit mode, a loop and a
-// clock that follows the music.
+// time, a picture size and a capture to PNG frames (and an MP4 when ffmpeg is installed), whole
+// or in ranges, over several processes; edit mode, a loop and a clock that follows the music.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +18,30 @@ struct PlayerOptions {
     std::string captureDir; // empty: play normally; else where the frames go
     int32_t fps = 0;        // capture frames per second (1..1000), only with a capture
     int32_t durationMs = 0; // capture length in ms; 0: until Exit or the end of the music
-    bool edit = false;      // edit mode: a normal window, edit keys, reload on save, the HUD
-    bool loop = false;      // play loopStartMs to loopEndMs again and again
+    // The picture's size in pixels; 0 x 0: the player's own 800 x 600.
+    int32_t width = 0;
+    int32_t height = 0;
+    // A capture of frames firstFrame to lastFrame (inclusive) of the whole capture's numbering;
+    // -1, -1: the whole capture.
+    int64_t firstFrame = -1;
+    int64_t lastFrame = -1;
+    bool png = true;   // a capture writes PNG frames
+    bool video = true; // a capture makes a video (when ffmpeg is installed)
+    int32_t jobs = 0;  // processes sharing a capture; 0: one per processor
+    bool edit = false; // edit mode: a normal window, edit keys, reload on save, the HUD
+    bool loop = false; // play loopStartMs to loopEndMs again and again
     int32_t loopStartMs = 0;
     int32_t loopEndMs = 0;   // after loopStartMs
     bool musicClock = false; // the demo's time follows the music's play position
     std::string newDemoDir;  // for OptionsAction::NewDemo: where the starter demo goes
     bool bundle = false;     // copy the plug-ins the demo uses into its folder (after a new demo)
 };
+
+// The largest picture side --size accepts; what the OpenGL in use can render is checked when
+// the picture is made.
+constexpr int32_t kMaxPictureSide = 32768;
+// The largest number of capture processes --jobs accepts.
+constexpr int32_t kMaxJobs = 1024;
 
 // Run: play (or capture). NewDemo: write a starter demo to newDemoDir (and bundle it with
 // --bundle). Bundle: bundle the plug-ins of the demo in demoDir. Neither of the last two plays.
@@ -46,6 +62,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args);
 bool ParseSeconds(const std::string& text, int32_t& ms);
 // "START:END" in seconds, each as ParseSeconds reads it, END after START.
 bool ParseLoop(const std::string& text, int32_t& startMs, int32_t& endMs);
+// "1920x1080" to a width and a height, each from 1 to kMaxPictureSide. False for anything else.
+bool ParseSize(const std::string& text, int32_t& width, int32_t& height);
+// "100:249" to a first and a last frame, 0 <= first <= last < 10^9. False for anything else.
+bool ParseFrameRange(const std::string& text, int64_t& first, int64_t& last);
 
 // The full --help text: a synopsis and one line per option.
 std::string HelpText(const std::string& program);

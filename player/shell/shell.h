@@ -9,6 +9,7 @@
 //   sdl_music.h     the audio output
 //   edit_shell.h    edit mode on SDL: its keys, a GL context per loaded demo, the HUD's frame
 //   hud.h           the HUD's drawing
+//   offscreen.h     pictures rendered into a framebuffer object (captures, large --size)
 //
 // Everything runs on the one thread that calls RunMessageLoop; the title timer's thread only
 // posts events.
@@ -17,6 +18,7 @@
 #include "player/core/demo.h"
 #include "player/core/edit_playback.h"
 #include "player/core/edit_session.h"
+#include "player/shell/offscreen.h"
 #include "player/shell/sdl_music.h"
 #include "player/shell/text_font.h"
 
@@ -33,8 +35,8 @@ constexpr Sint32 kTitleTimerId = 1;
 struct FrameHooks {
     // Before a frame is rendered; false ends the loop without rendering it.
     std::function<bool()> beforeFrame;
-    // After RenderFrame, before the buffer swap, with the frame in the back buffer; false ends
-    // the loop after the swap.
+    // After RenderFrame, before the buffer swap, with the frame in the framebuffer it was drawn
+    // into (the offscreen picture when there is one); false ends the loop after the swap.
     std::function<bool()> afterFrame;
 };
 
@@ -49,6 +51,11 @@ struct TPlayerWindow {
     // The event type the title timer posts; written before the timer starts, then only read
     // (also by the timer's thread).
     Uint32 TimerEventType = 0;
+    // Frames are rendered into this picture when it is made (TPlayerShell::Offscreen, or a
+    // picture larger than the screen), else into the window's back buffer.
+    TOffscreenPicture Picture;
+    // The window can be seen (not SDL's offscreen driver): offscreen frames are shown in it.
+    bool Visible = true;
 };
 
 // A GL context with the fonts made in it: display lists belong to the context they were made in.
@@ -63,6 +70,15 @@ struct TPlayerShell {
     int32_t ScreenWidth = 800;  // pixels
     int32_t ScreenHeight = 600; // pixels
     bool FullScreen = true;     // ask for a full-screen display-mode switch
+    // The size frames are rendered at, in pixels; the perspective's aspect follows it. Without
+    // an offscreen picture it is the window's size.
+    int32_t PictureWidth = 800;
+    int32_t PictureHeight = 600;
+    // Render every frame offscreen, whatever the window (a capture).
+    bool Offscreen = false;
+    // A window of ScreenWidth x ScreenHeight that does not fit on the screen is made to fit, and
+    // the frames are rendered offscreen and shown scaled (play with --size).
+    bool FitToScreen = false;
     // When the default video driver cannot start (no display), use SDL's offscreen driver
     // instead of failing. Off for normal play; a capture needs no screen.
     bool OffscreenFallback = false;

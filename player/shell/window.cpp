@@ -10,6 +10,10 @@
 #include <GL/glu.h>
 #include <SDL_opengl.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 namespace {
 
 void ReportError(const char* text) {
@@ -103,6 +107,19 @@ bool StartVideo(bool offscreenFallback) {
     return false;
 }
 
+// Play at a --size larger than the screen: a window as large as fits on the screen with the
+// picture's aspect, the frames rendered offscreen at the full size and shown scaled.
+void FitWindowToScreen(TPlayerShell& shell, int32_t& width, int32_t& height) {
+    SDL_Rect screen{};
+    if (SDL_GetDisplayUsableBounds(0, &screen) != 0 || (width <= screen.w && height <= screen.h)) {
+        return;
+    }
+    const TPictureRect fitted = FitPicture(width, height, screen.w, screen.h);
+    width = std::max(fitted.Width, 1);
+    height = std::max(fitted.Height, 1);
+    shell.Offscreen = true;
+}
+
 } // namespace
 
 Uint32 PostTitleTimerEvent(Uint32 interval, void* eventType) {
@@ -125,8 +142,13 @@ void ConnectDemoToPlatform(TPlayerShell& shell) {
     // The header pre-read draws before any window exists: nothing to draw on yet.
     platform.DrawLoadingScreen = [&shell](int32_t progress) {
         if (shell.Window.Context != nullptr) {
-            DrawLoadingScreenPicture(progress, shell.Font,
-                                     [&shell] { SDL_GL_SwapWindow(shell.Window.Handle); });
+            // Into the window, whatever the frames are rendered into.
+            int width = 0;
+            int height = 0;
+            SDL_GL_GetDrawableSize(shell.Window.Handle, &width, &height);
+            DrawLoadingScreenPicture(
+                progress, shell.Font, [&shell] { SDL_GL_SwapWindow(shell.Window.Handle); }, width,
+                height);
         }
     };
     platform.CreateTextFont = [&shell] {
@@ -162,6 +184,9 @@ bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_
     if (window.Switched) {
         SDL_ShowCursor(SDL_DISABLE);
     }
+    if (!window.Switched && shell.FitToScreen) {
+        FitWindowToScreen(shell, width, height);
+    }
 
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN |
                          (window.Switched ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE);
@@ -175,12 +200,19 @@ bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_
             failure = "Unable to activate OpenGL rendering context";
         }
     }
+    std::string pictureFailure;
+    if (failure == nullptr && shell.Offscreen &&
+        !CreateOffscreenPicture(window.Picture, shell.PictureWidth, shell.PictureHeight,
+                                pictureFailure)) {
+        failure = pictureFailure.c_str();
+    }
     if (failure != nullptr) {
         DestroyPlayerWindow(window, window.Switched);
         ReportError(failure);
         return false;
     }
     KeepLoadedLibrariesForLeakReports();
+    window.Visible = std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0;
 
     if (window.Switched && SDL_SetWindowDisplayMode(window.Handle, &mode) != 0) {
         ReportError("Unable to switch to fullscreen!");
@@ -194,7 +226,12 @@ bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_
     SDL_ShowWindow(window.Handle);
     SDL_RaiseWindow(window.Handle);
 
-    ResizeViewport(width, height);
+    // The perspective of the frames; the loading screen sets its own.
+    if (window.Picture.Framebuffer != 0) {
+        ResizeViewport(window.Picture.Width, window.Picture.Height);
+    } else {
+        ResizeViewport(width, height);
+    }
     SetupGLState();
     CreateTextFont(shell.Font, "Arial");
 
@@ -230,6 +267,9 @@ void DestroyPlayerWindow(TPlayerWindow& window, bool fullScreen) {
         SDL_RemoveTimer(window.TitleTimer);
         window.TitleTimer = 0;
     }
+    if (window.Picture.Framebuffer != 0) {
+        DestroyOffscreenPicture(window.Picture);
+    }
     // SDL's releases below return nothing; only detaching the context can report a failure.
     if (window.VideoStarted && SDL_GL_MakeCurrent(window.Handle, nullptr) != 0) {
         ReportError("Release of DC and RC failed!");
@@ -247,6 +287,27 @@ void DestroyPlayerWindow(TPlayerWindow& window, bool fullScreen) {
         window.VideoStarted = false;
     }
     window.Switched = false;
+}
+
+void BeginPicture(TPlayerShell& shell) {
+    if (shell.Window.Picture.Framebuffer != 0) {
+        BindOffscreenPicture(shell.Window.Picture);
+    }
+}
+
+void EndPicture(TPlayerShell& shell) {
+    const TPlayerWindow& window = shell.Window;
+    if (window.Picture.Framebuffer == 0) {
+        return;
+    }
+    if (window.Visible) {
+        int width = 0;
+        int height = 0;
+        SDL_GL_GetDrawableSize(window.Handle, &width, &height);
+        ShowOffscreenPicture(window.Picture, width, height);
+    } else {
+        UnbindOffscreenPicture();
+    }
 }
 
 void ResizeViewport(int32_t width, int32_t height) {

@@ -24,6 +24,12 @@ void DestroyPlayerWindow(TPlayerWindow& window, bool fullScreen);
 // TPlayerWindow::TimerEventType: posts one title-timer event, unless one is still waiting.
 Uint32 PostTitleTimerEvent(Uint32 interval, void* eventType);
 
+// Around every frame: BeginPicture sends drawing to the offscreen picture when there is one;
+// EndPicture, with the frame drawn (and read back), shows it in the window when the window can
+// be seen, and gives drawing back to the window.
+void BeginPicture(TPlayerShell& shell);
+void EndPicture(TPlayerShell& shell);
+
 // Viewport and a 45-degree perspective for a client area; a height of 0 counts as 1.
 void ResizeViewport(int32_t width, int32_t height);
 // The initial OpenGL state, then cleared buffers.

@@ -185,7 +185,8 @@ TEST_F(OptionsRunTest, CaptureClockStepsByExactlyOneFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
-        std::vector<std::string> args = {"--capture", "out", "demo"};
+        // One process: the log holds one clock (several share a capture: capture_run_test).
+        std::vector<std::string> args = {"--capture", "out", "--jobs", "1", "demo"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         fs::remove(dir_ / "recorder.log");
         const ProcessResult result = Run(args);
@@ -207,7 +208,7 @@ TEST_F(OptionsRunTest, CaptureEndsAtExitAndAtTheEndOfTheMusic) {
     if (IsSkipped()) {
         return;
     }
-    ProcessResult result = Run({"--capture", "out", "--fps", "10", "demo"});
+    ProcessResult result = Run({"--capture", "out", "--fps", "10", "--jobs", "1", "demo"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(SetTimes().back(), 1100);
     EXPECT_EQ(Frames(dir_ / "out").size(), 12u);
@@ -218,7 +219,7 @@ TEST_F(OptionsRunTest, CaptureEndsAtExitAndAtTheEndOfTheMusic) {
     fs::remove(dir_ / "recorder.log");
     testing_support::WriteFile(dir_ / "demo" / "demo.dmo",
                                ProjectText({{"draws", {"rec draw x"}, {0, 100000}}}));
-    result = Run({"--capture", "out", "--fps", "10", "--start", "2.5", "demo"});
+    result = Run({"--capture", "out", "--fps", "10", "--start", "2.5", "--jobs", "1", "demo"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const size_t frames = Frames(dir_ / "out").size();
     EXPECT_GE(frames, 6u);

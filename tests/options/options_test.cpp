@@ -209,3 +209,76 @@ TEST(ParseOptionsTest, ManualPageCoversEveryOptionOfTheHelp) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ParseOptionsTest, SizeRangeJobsAndWhatACaptureWrites) {
+    ParsedOptions parsed = Parse({"--size", "1920x1080", "demo"});
+    ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
+    EXPECT_EQ(parsed.options.width, 1920);
+    EXPECT_EQ(parsed.options.height, 1080);
+    EXPECT_EQ(parsed.options.firstFrame, -1); // the whole capture by default
+    EXPECT_EQ(parsed.options.jobs, 0);        // one per processor
+    EXPECT_TRUE(parsed.options.png);
+    EXPECT_TRUE(parsed.options.video);
+
+    parsed = Parse({"--capture=out", "--fps=30", "--size=1x32768", "--frames=150:299", "--jobs=4",
+                    "--no-png", "--no-video"});
+    ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
+    EXPECT_EQ(parsed.options.width, 1);
+    EXPECT_EQ(parsed.options.height, 32768);
+    EXPECT_EQ(parsed.options.firstFrame, 150);
+    EXPECT_EQ(parsed.options.lastFrame, 299);
+    EXPECT_EQ(parsed.options.jobs, 4);
+    EXPECT_FALSE(parsed.options.png);
+    EXPECT_FALSE(parsed.options.video);
+}
+
+TEST(ParseOptionsTest, MalformedSizesRangesAndJobsSayWhat) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const std::vector<std::string> capture = {"--capture", "out", "--fps", "30"};
+    const auto with = [&capture](std::vector<std::string> more) {
+        more.insert(more.begin(), capture.begin(), capture.end());
+        return more;
+    };
+    const Case cases[] = {
+        {{"--size", "1920"}, "1920"},
+        {{"--size", "0x600"}, "0x600"},
+        {{"--size", "800x-600"}, "800x-600"},
+        {{"--size", "32769x100"}, "32768"},
+        {{"--size", "800X600"}, "800X600"},
+        {{"--size", " 800x600"}, "WIDTHxHEIGHT"},
+        {with({"--frames", "10"}), "FIRST:LAST"},
+        {with({"--frames", "10:9"}), "10:9"},
+        {with({"--frames", "-1:9"}), "-1:9"},
+        {with({"--frames", "1:1000000000"}), "1:1000000000"},
+        // Frame times stay within the times --start takes.
+        {with({"--frames", "0:999999999"}), "past 1000000 seconds"},
+        {with({"--jobs", "0"}), "--jobs"},
+        {with({"--jobs", "many"}), "many"},
+        {with({"--jobs", "1025"}), "1024"},
+        {{"--frames", "0:9"}, "--capture"},
+        {{"--jobs", "2"}, "--capture"},
+        {{"--no-png"}, "--capture"},
+        {{"--no-video"}, "--capture"},
+        {{"--no-png=yes"}, "--no-png"},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = Parse(c.args);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(parsed.action, OptionsAction::Error);
+        EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << parsed.error;
+    }
+}
+
+TEST(ParseOptionsTest, HelpHasALineForEachCaptureAtScaleOption) {
+    const std::string help = HelpText("QuorinPlayerSmall");
+    for (const char* option : {"--size", "--frames", "--jobs", "--no-png", "--no-video"}) {
+        EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
+    }
+}
+
+} // namespace
