@@ -2,8 +2,9 @@
 # Plays an example demo in a window: installs what is missing, builds the player and the
 # example into build/, then runs build/QuorinPlayerSmall inside build/examples/NAME.
 #   ./play.sh [NAME]     NAME is a folder under examples/ (default: showcase)
-# Escape ends the demo early. With no display it captures the first seconds instead, to
-# build/capture/NAME/ (PNG frames, demo.mp4 when ffmpeg is installed, and contact_sheet.png).
+# Escape ends the demo early. With no display it captures the whole demo instead, to
+# build/capture/NAME/ (PNG frames, demo.mp4 when ffmpeg is installed, and contact_sheet.png
+# with a dozen frames from its start to its end).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -33,15 +34,25 @@ if [[ ! -x build/QuorinPlayerSmall ]]; then
     exit 1
 fi
 if ((headless)); then
-    # No screen to play on: capture the first seconds and show where they are.
-    seconds=8 fps=25
+    # No screen to play on: capture the demo to its Exit and show where it went. Ten frames a
+    # second keep the capture to about a minute on two cores and still make a watchable video.
+    fps=10
     out=build/capture/$name
     rm -rf "$out"
-    say "no display available: capturing the first $seconds seconds of '$name' to $out"
-    build/QuorinPlayerSmall --capture "$out" --fps "$fps" --duration "$seconds" "build/examples/$name" \
-        </dev/null
-    # A contact sheet: one frame a second, in rows of four.
-    mapfile -t picks < <(ls "$out"/frame_*.png | awk -v step="$fps" 'NR % step == 1')
+    say "no display available: capturing '$name' to $out"
+    # SDL's offscreen driver from the start: probing for a display first makes the window
+    # systems' client libraries complain (Wayland's about XDG_RUNTIME_DIR).
+    SDL_VIDEODRIVER=offscreen build/QuorinPlayerSmall --capture "$out" --fps "$fps" \
+        "build/examples/$name" </dev/null
+    # A contact sheet of 12 frames spread evenly from the first to the last, in rows of four.
+    mapfile -t frames < <(ls "$out"/frame_*.png)
+    count=${#frames[@]}
+    picks=() times=()
+    for ((k = 0; k < 12 && k < count; k++)); do
+        i=$((count > 1 ? k * (count - 1) / (count < 12 ? count - 1 : 11) : 0))
+        picks+=("${frames[i]}")
+        times+=("$(awk -v i="$i" -v fps="$fps" 'BEGIN { printf "%g", i / fps }')")
+    done
     rows=()
     for ((i = 0; i < ${#picks[@]}; i += 4)); do
         rows+=("(" "${picks[@]:i:4}" -resize 200x150 +append ")")
@@ -49,7 +60,7 @@ if ((headless)); then
     convert "${rows[@]}" -background black -append "$out/contact_sheet.png"
     say "frames: $out/frame_*.png"
     if [[ -f "$out/demo.mp4" ]]; then say "video: $out/demo.mp4"; fi
-    say "contact sheet: $out/contact_sheet.png"
+    say "contact sheet: $out/contact_sheet.png (at ${times[*]} s)"
     exit 0
 fi
 cd "build/examples/$name"

@@ -9,6 +9,10 @@
 //         per line, ExecuteDLL with the method name and the method with its argument.
 // ours - peer is what the player adds per frame; the report sets it against the frame time of
 // the cube field.
+//
+// One more case has no peer: 1,000 layers, every one active, each calling the next (a made-up
+// project). A frame runs each layer's chain until the depth limit cuts it: 223,000 layer runs,
+// each a name found in the layers' index and a constant-time check of the running chain.
 #include "bench/bench_common.h"
 
 #include "player/core/demo.h"
@@ -85,6 +89,35 @@ void PlayerFrame(benchmark::State& state) {
     fs::current_path(previous);
 }
 
+// 1,000 layers L0 ... L999 covering positions 0 to 1,000,000, each with the one line "Call"
+// the next; no plug-in.
+void ChainFrame(benchmark::State& state) {
+    constexpr int kChain = 1000;
+    std::string text = "version2\n0\n-1\n0\n\n\n\n\nChain benchmark\n";
+    text += std::to_string(kChain - 1) + "\n";
+    for (int layer = 0; layer < kChain; ++layer) {
+        text += "L" + std::to_string(layer) + "\n0\n0\n-1\nCall L" + std::to_string(layer + 1) +
+                "\n0\n1000000\n";
+    }
+    text += "-1\n";
+    bench::ScratchDir scratch;
+    const fs::path previous = fs::current_path();
+    fs::current_path(scratch.Path());
+    std::ofstream("demo.dmo") << text;
+    auto demo = std::make_unique<TDemo>();
+    demo->Platform.Ticks = MonotonicMilliseconds;
+    demo->Layers->AddLayer("Untitled");
+    demo->LoadProject("demo.dmo");
+    demo->StartClock();
+    demo->SetPosition(40);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(demo->RunFrame());
+    }
+    state.counters["layers"] = kChain;
+    demo.reset();
+    fs::current_path(previous);
+}
+
 void DirectCalls(benchmark::State& state) {
     const std::string library = (bench::BuildDir() / "plugins" / "benchnop.so").string();
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -117,6 +150,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("frame/ours/100 layers x 10 lines", PlayerFrame)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("frame/peer/100 layers x 10 lines", DirectCalls)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("frame/ours/1000 layers each calling the next", ChainFrame)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -293,7 +293,10 @@ def main():
         "the interpreter, `ExecuteDLL` and the listed method). *direct calls*: the same plug-in "
         "calls through function pointers (one `setTimeDLL`, then `ExecuteDLL` and the method "
         "per line). The player's own cost is the difference in CPU time. Goal: below 1 % of the "
-        "cube field's frame in CPU time (table 4).\n")
+        "cube field's frame in CPU time (table 4). The row of 1,000 layers has no peer and no "
+        "goal: a made-up project whose every layer is active and calls the next, so that a frame "
+        "runs each layer's chain until the depth limit of 256 cuts it (223,000 layer runs, each a "
+        "name found in the layers' index and a constant-time check of the running chain).\n")
     met, judged = simple_table(
         tables.get("frame", {}), "direct calls", "own cost < 1 % of the cube field's frame",
         cost_goal, out, extra=[("own cost", lambda s, c: fmt_time(own_cost(s)))])

@@ -31,6 +31,17 @@ TFileStatus StatusOfOpenError(int error) {
     return error == ENOENT || error == ENOTDIR ? TFileStatus::NotFound : TFileStatus::Unreadable;
 }
 
+// Fills the type and size of `result` from `st` and says whether it may be read: a regular
+// file of at most `maxBytes` (status Ok), else NotAFile or TooLarge.
+bool Classify(const struct stat& st, uint64_t maxBytes, TFileRead& result) {
+    result.type = static_cast<uint32_t>(st.st_mode & S_IFMT);
+    result.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    result.status = !S_ISREG(st.st_mode)     ? TFileStatus::NotAFile
+                    : result.size > maxBytes ? TFileStatus::TooLarge
+                                             : TFileStatus::Ok;
+    return result.status == TFileStatus::Ok;
+}
+
 template <typename Bytes>
 TFileRead ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes) {
     bytes.clear();
@@ -49,14 +60,7 @@ TFileRead ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes) {
         result.status = TFileStatus::Unreadable;
         return result;
     }
-    result.type = static_cast<uint32_t>(st.st_mode & S_IFMT);
-    result.size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    if (!S_ISREG(st.st_mode)) {
-        result.status = TFileStatus::NotAFile;
-        return result;
-    }
-    if (result.size > maxBytes) {
-        result.status = TFileStatus::TooLarge;
+    if (!Classify(st, maxBytes, result)) {
         return result;
     }
     bytes.resize(static_cast<size_t>(result.size));
@@ -78,7 +82,6 @@ TFileRead ReadInto(const std::string& path, uint64_t maxBytes, Bytes& bytes) {
         got += static_cast<size_t>(n);
     }
     bytes.resize(got);
-    result.status = TFileStatus::Ok;
     return result;
 }
 
@@ -108,22 +111,49 @@ TFileRead ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string&
     return ReadInto(path, maxBytes, bytes);
 }
 
-TFileRead ReadProjectFile(std::string_view projectPath, uint64_t maxBytes,
-                          std::vector<uint8_t>& bytes, std::string* hostPath) {
+namespace {
+
+template <typename Bytes>
+TFileRead ReadProjectInto(std::string_view projectPath, uint64_t maxBytes, Bytes& bytes,
+                          std::string* hostPath) {
     // The path as written is tried first: when it exists, HostPath would give it unchanged, and
     // the look-up that HostPath starts with would cost a system call per file.
     std::string path = SlashPath(projectPath);
-    TFileRead result = ReadWholeFile(path, maxBytes, bytes);
+    TFileRead result = ReadInto(path, maxBytes, bytes);
     if (result.status == TFileStatus::NotFound && !path.empty()) {
         std::string mapped = HostPath(path);
         if (mapped != path) {
             path = std::move(mapped);
-            result = ReadWholeFile(path, maxBytes, bytes);
+            result = ReadInto(path, maxBytes, bytes);
         }
     }
     if (hostPath != nullptr) {
         *hostPath = path;
     }
+    return result;
+}
+
+} // namespace
+
+TFileRead ReadProjectFile(std::string_view projectPath, uint64_t maxBytes,
+                          std::vector<uint8_t>& bytes, std::string* hostPath) {
+    return ReadProjectInto(projectPath, maxBytes, bytes, hostPath);
+}
+
+TFileRead ReadProjectFile(std::string_view projectPath, uint64_t maxBytes, std::string& bytes,
+                          std::string* hostPath) {
+    return ReadProjectInto(projectPath, maxBytes, bytes, hostPath);
+}
+
+TFileRead LookAtFile(const std::string& path, uint64_t maxBytes) {
+    TFileRead result;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        result.error = errno;
+        result.status = StatusOfOpenError(result.error);
+        return result;
+    }
+    Classify(st, maxBytes, result);
     return result;
 }
 

@@ -40,6 +40,14 @@ TFileRead ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string&
 // mapped case-insensitively (HostPath). `hostPath`, when given, receives the path opened.
 TFileRead ReadProjectFile(std::string_view projectPath, uint64_t maxBytes,
                           std::vector<uint8_t>& bytes, std::string* hostPath = nullptr);
+TFileRead ReadProjectFile(std::string_view projectPath, uint64_t maxBytes, std::string& bytes,
+                          std::string* hostPath = nullptr);
+
+// What ReadWholeFile would find at `path` (a host path), found without opening it (stat, links
+// followed), so that it cannot block: for files that a library opens itself, such as a plug-in
+// library the dynamic loader opens or the soundtrack the audio decoder does. Ok means a regular
+// file of at most `maxBytes`; `size` and `type` are filled as by ReadWholeFile.
+TFileRead LookAtFile(const std::string& path, uint64_t maxBytes);
 
 // What went wrong, for a message after the file's name: "not found", "not a file (a folder)",
 // "too large (300000000 bytes; the limit is 268435456)", "cannot be read (Permission denied)".

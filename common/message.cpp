@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 
 namespace {
 
@@ -17,13 +18,46 @@ struct MessageSettings {
     MessageSink sink;
     MessageBox box = nullptr;
     bool progressOpen = false;
-    std::deque<std::string> recent; // the last diagnostic lines
-    uint64_t diagnostics = 0;       // diagnostic lines so far
 };
 
 MessageSettings& Settings() {
     static MessageSettings settings;
     return settings;
+}
+
+// This binary's record of trouble (message.h). Guarded: an audio or timer thread may report.
+struct DiagnosticRecord {
+    std::mutex mutex;
+    std::deque<std::string> recent; // at most kRecentDiagnostics
+    uint64_t count = 0;
+};
+
+DiagnosticRecord& Record() {
+    static DiagnosticRecord record;
+    return record;
+}
+
+void RecordHere(const char* line) {
+    DiagnosticRecord& record = Record();
+    const std::lock_guard<std::mutex> lock(record.mutex);
+    if (record.recent.size() == kRecentDiagnostics) {
+        record.recent.pop_front();
+    }
+    record.recent.emplace_back(line);
+    ++record.count;
+}
+
+// Into the program's record when the program exports one (a plug-in in the player), else into
+// this binary's own.
+void RecordLine(const std::string& line) {
+    using Recorder = void (*)(const char*);
+    static const auto processRecorder =
+        reinterpret_cast<Recorder>(::dlsym(RTLD_DEFAULT, "QuorinRecordDiagnostic"));
+    if (processRecorder != nullptr) {
+        processRecorder(line.c_str());
+    } else {
+        RecordHere(line.c_str());
+    }
 }
 
 bool MessagesToStderr() {
@@ -38,6 +72,23 @@ void WriteLine(const char* prefix, const std::string& text) {
 }
 
 } // namespace
+
+// Found by name at run time (RecordLine); the player exports it from its executable.
+extern "C" __attribute__((visibility("default"))) void QuorinRecordDiagnostic(const char* line) {
+    RecordHere(line);
+}
+
+std::vector<std::string> RecentDiagnostics() {
+    DiagnosticRecord& record = Record();
+    const std::lock_guard<std::mutex> lock(record.mutex);
+    return {record.recent.begin(), record.recent.end()};
+}
+
+uint64_t DiagnosticCount() {
+    DiagnosticRecord& record = Record();
+    const std::lock_guard<std::mutex> lock(record.mutex);
+    return record.count;
+}
 
 void SetMessageSink(MessageSink sink) {
     Settings().sink = std::move(sink);
@@ -63,6 +114,7 @@ bool ShowSdlMessageBox(const std::string& text, const std::string& caption) {
 }
 
 void ShowMessage(const std::string& text, const std::string& caption) {
+    RecordLine(caption + ": " + text);
     MessageSettings& settings = Settings();
     if (settings.sink) {
         settings.sink(text, caption);
@@ -75,22 +127,8 @@ void ShowMessage(const std::string& text, const std::string& caption) {
 }
 
 void Diagnostic(const std::string& text) {
+    RecordLine("quorin: " + text);
     WriteLine("quorin", text);
-    MessageSettings& settings = Settings();
-    settings.recent.push_back(text);
-    if (settings.recent.size() > kRecentDiagnostics) {
-        settings.recent.pop_front();
-    }
-    ++settings.diagnostics;
-}
-
-std::vector<std::string> RecentDiagnostics() {
-    const std::deque<std::string>& recent = Settings().recent;
-    return {recent.begin(), recent.end()};
-}
-
-uint64_t DiagnosticCount() {
-    return Settings().diagnostics;
 }
 
 void Report(const std::string& text) {

@@ -49,11 +49,16 @@ void SetMessageSink(MessageSink sink);
 // One diagnostic line on standard error, "quorin: text".
 void Diagnostic(const std::string& text);
 
-// The last diagnostic lines of this binary (the text without "quorin: "), oldest first, at most
-// kRecentDiagnostics of them, for an on-screen display; and how many there were in all, so that
-// a display can tell the lines that came after a point.
-inline constexpr size_t kRecentDiagnostics = 16;
+// The run's record of trouble: every Diagnostic line ("quorin: text") and every ShowMessage
+// ("Caption: text"), as written, kept in memory so that a program can show the latest ones or
+// tell whether anything went wrong. A plug-in links its own copy of this module; when the
+// program exports QuorinRecordDiagnostic (the player does), the plug-in's lines join the
+// program's record, so the player's record holds every line of the process. Without that export
+// each binary keeps its own record.
+inline constexpr size_t kRecentDiagnostics = 64;
+// The last kRecentDiagnostics lines of the record, oldest first.
 std::vector<std::string> RecentDiagnostics();
+// How many lines the record has taken since the process started (not only the recent ones).
 uint64_t DiagnosticCount();
 
 // One line on standard error, "PROGRAM: text".

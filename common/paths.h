@@ -17,7 +17,7 @@ std::string SlashPath(std::string_view path);
 
 // True when the host path `path` names a place outside the working directory (the demo folder)
 // once "." and ".." and symbolic links are resolved: "../x", an absolute path elsewhere, a link
-// in data/ that points out. Demos may share folders, so callers warn and go on. The part of the
+// in data/ that points out. Demos may share folders, so callers warn and go on. Whatever of the
 // path that does not exist is judged as written. `resolved`, when given, receives where the
 // path leads (absolute).
 bool PathLeavesWorkingFolder(std::string_view path, std::string* resolved = nullptr);

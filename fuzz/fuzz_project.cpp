@@ -1,13 +1,17 @@
 // Fuzz target: the demo project file as TDemo::LoadProject reads it (version line, header with
-// its data stack, layer section, instance section), from memory.
+// its data stack, layer section, instance section), from memory; then the look over it for
+// mistakes (CheckDemo, SummarizeDemo), the data stack, and the layers of a frame at two
+// positions: the interpreter and the scheduler on whatever names, blocks and chains of Call and
+// DoStack the input makes, with the layers' name index, the recursion guard and the depth limit.
 //
-// Plug-in loading is pointed at a folder that does not exist, so the instance section runs its
-// whole course (AddInstance, the library path mapping, the failed load) without ever opening a
-// library. The data-stack commands are kept, not run.
+// Plug-in loading is pointed at a folder that does not exist, so the instance section and every
+// Create run their whole course (AddInstance, the library path mapping, the failed load) without
+// ever opening a library.
 //
 // A fatal reading error throws TIOError; the only one reading from memory can give is 106, a
 // malformed integer.
 #include "common/message.h"
+#include "player/core/check.h"
 #include "player/core/demo.h"
 #include "player/core/text_file.h"
 
@@ -61,6 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int32_t i = 0; i <= demo.Instances->Count(); ++i) {
         Check(!demo.Instances->Items(i).Plugin.Loaded());
+    }
+
+    const std::vector<TDemoWarning> warnings = CheckDemo(demo);
+    Check(warnings.size() <= kMaxDemoWarnings + 1);
+    for (const TDemoWarning& warning : warnings) {
+        Check(!warning.Text.empty() && warning.Line >= 0);
+    }
+    const TDemoSummary summary = SummarizeDemo(demo);
+    Check(summary.Layers == demo.Layers->Count() + 1);
+    demo.RunDataStack();
+    for (const int32_t position : {40, 1600}) {
+        demo.SetPosition(position);
+        demo.RunAllLayers();
     }
     return 0;
 }

@@ -1,12 +1,39 @@
 #include "player/core/demo.h"
 
+#include "common/message.h"
+#include "player/core/check.h"
 #include "player/core/text_file.h"
 
 #include <cassert>
 #include <cmath>
 
+namespace {
+
+// What is left in `file` after the instance section, which is never read: nothing, or one
+// warning.
+std::vector<TDemoWarning> UnreadLines(TTextFile& file) {
+    while (file.Peek() != -1 && file.Peek() <= 0x20) {
+        file.Get();
+    }
+    if (file.AtEnd()) {
+        return {};
+    }
+    const int32_t first = file.Line();
+    int32_t unread = 0;
+    while (!file.AtEnd()) {
+        if (!ReadTextLine(file).empty()) {
+            ++unread;
+        }
+    }
+    return {{first, std::to_string(unread) + (unread == 1 ? " line follows" : " lines follow") +
+                        " the instance section and " + (unread == 1 ? "is" : "are") +
+                        " never read: is a count one too low?"}};
+}
+
+} // namespace
+
 TDemo::TDemo()
-    : DataStack(1), Layers(std::make_unique<TDemoLayerCollection>()),
+    : DataStack(1), DataStackLines(1), Layers(std::make_unique<TDemoLayerCollection>()),
       Instances(std::make_unique<TDemoInstanceCollection>()),
       Music(std::make_unique<TSound>(Platform)) {}
 
@@ -17,14 +44,16 @@ TDemo::~TDemo() {
     Instances.reset();
 }
 
-void TDemo::AddStackItem(const std::string& line) {
+void TDemo::AddStackItem(const std::string& line, int32_t sourceLine) {
     if (StackUsed) {
         ++StackLast;
         DataStack.resize(static_cast<size_t>(StackLast) + 1);
     } else {
         StackUsed = true;
     }
+    DataStackLines.resize(DataStack.size());
     DataStack[static_cast<size_t>(StackLast)] = line;
+    DataStackLines[static_cast<size_t>(StackLast)] = sourceLine;
 }
 
 void TDemo::SetPluginPath(const std::string& path) {
@@ -39,13 +68,13 @@ void TDemo::ReadSettings(const std::string& fileName) {
 
 void TDemo::ReadHeader(TTextFile& file, bool collect) {
     DrawLoadingScreen();
-    HeaderFlag = (ReadInteger(file) & 0xFF) != 0;
-    const int32_t stackLast = ReadInteger(file);
-    ReadInteger(file); // read and ignored
+    HeaderFlag = (ReadInteger(file, "the header's first number, a flag") & 0xFF) != 0;
+    const int32_t stackLast = ReadInteger(file, "the last index of the start-up commands");
+    ReadInteger(file, "the header's third number, which is ignored");
     for (int64_t i = 0; i <= stackLast && MoreEntries(file, i); ++i) {
         const std::string line = ReadTextLine(file);
         if (collect) {
-            AddStackItem(line);
+            AddStackItem(line, file.ValueLine());
         }
     }
     ReadTextLine(file); // read and ignored
@@ -57,27 +86,39 @@ void TDemo::ReadHeader(TTextFile& file, bool collect) {
     DrawLoadingScreen();
 }
 
-void TDemo::LoadProject(const std::string& fileName) {
+void TDemo::LoadProject(const std::string& fileName, bool startPlugins) {
     Progress = 0;
+    ProjectFile = fileName;
+    Instances->StartPlugins = startPlugins;
     std::unique_ptr<TTextFile> file = OpenProjectFile(fileName);
     ReadHeader(*file, true);
     Progress = 20;
     Layers->LoadFromText(*file);
     Progress = 40;
     Instances->LoadFromText(*file);
+    const std::vector<TDemoWarning> unread = UnreadLines(*file);
     Progress = 60;
     DrawLoadingScreen();
-    InitInstances();
+    if (startPlugins) {
+        InitInstances();
+    }
     Progress = 80;
     file.reset();
     DrawLoadingScreen();
     Music->Init();
     Progress = 100;
     DrawLoadingScreen();
-    RunDataStack();
+    if (startPlugins) {
+        RunDataStack();
+    }
     Progress = 100;
     DrawLoadingScreen();
     ProjectLoaded = true;
+    for (const std::vector<TDemoWarning>& warnings : {CheckDemo(*this), unread}) {
+        for (const TDemoWarning& warning : warnings) {
+            Diagnostic(Placed(ProjectFile, warning));
+        }
+    }
 }
 
 void TDemo::InitInstances() {

@@ -51,6 +51,10 @@ public:
     std::string HeaderText3;
     std::string Title;
     std::vector<std::string> DataStack; // always StackLast + 1 entries
+    // The project-file line of each data-stack entry (0: not read from a file).
+    std::vector<int32_t> DataStackLines;
+    // The project file as LoadProject was given it ("demo.dmo"), for the places in messages.
+    std::string ProjectFile;
     std::unique_ptr<TDemoLayerCollection> Layers;
     std::unique_ptr<TDemoInstanceCollection> Instances;
     std::unique_ptr<TSound> Music;
@@ -89,17 +93,23 @@ public:
     // Where the timeline and the music begin, in ms from their start. Before Start only.
     void SetStartTime(int32_t ms);
 
-    // Header and data stack.
-    void AddStackItem(const std::string& line);
+    // Header and data stack. `sourceLine`: where the line stands in the project file.
+    void AddStackItem(const std::string& line, int32_t sourceLine = 0);
     void SetPluginPath(const std::string& path);
     // Header pre-read before the window exists: the data stack is read and dropped.
     void ReadSettings(const std::string& fileName);
     // Reads the header from the file's position; `collect` keeps the data-stack lines.
     void ReadHeader(TTextFile& file, bool collect);
 
-    // The full load: header, layers, instances, start-up lines, sound set-up, data stack.
-    // A file that cannot be read, or a malformed number, throws TIOError (text_file.h).
-    void LoadProject(const std::string& fileName);
+    // The full load: header, layers, instances, start-up lines, sound set-up, data stack; then
+    // a look over the whole demo for likely mistakes (check.h), each told once on stderr with
+    // its place. A file that cannot be read, or a malformed number, throws TIOError
+    // (text_file.h) with the place in its detail.
+    //
+    // `startPlugins` false, for a check with no GL context for the plug-ins to work in: the
+    // libraries and method lists are loaded, but no InitDLL is called and neither the start-up
+    // lines nor the data stack run.
+    void LoadProject(const std::string& fileName, bool startPlugins = true);
     void InitInstances();
     void RunDataStack();
     void DrawLoadingScreen();
@@ -126,13 +136,35 @@ public:
     void RunLayerByName(const std::string& name);
     void RunLayerContent(int32_t index);
 
-private:
-    // True when layer `index` is already running in the current chain of Call / DoStack; the
-    // first time for a layer, says so on stderr.
-    bool AlreadyRunning(int32_t index);
+    // How deep Call and DoStack may nest: a layer running another layer is one level. Deeper
+    // calls are dropped (one diagnostic line), so that no project can exhaust the stack: a level
+    // takes under 1 KB of it (about 2 KB with AddressSanitizer). Real demos nest a few levels.
+    static constexpr int32_t MaxLayerDepth = 256;
 
-    // Layers running in the current chain of Call / DoStack, and those already reported as
-    // dropped by the recursion guard.
-    std::vector<int32_t> running_;
+private:
+    // True when layer `index` cannot run now: it is already running in the current chain of
+    // Call / DoStack, or the chain is MaxLayerDepth deep. The first time for each, says so on
+    // stderr. Constant time.
+    bool CannotRun(int32_t index);
+
+    // Marks a layer as running for the lifetime of the object.
+    class TRunningLayer {
+    public:
+        TRunningLayer(TDemo& demo, int32_t index);
+        ~TRunningLayer();
+        TRunningLayer(const TRunningLayer&) = delete;
+        TRunningLayer& operator=(const TRunningLayer&) = delete;
+
+    private:
+        TDemo& demo_;
+        int32_t index_;
+    };
+
+    // Per layer, whether it is running in the current chain of Call / DoStack; the chain's
+    // depth; the layers already reported as running themselves again; whether the depth limit
+    // was reported.
+    std::vector<uint8_t> running_;
+    int32_t depth_ = 0;
     std::set<int32_t> reportedCycles_;
+    bool reportedDepth_ = false;
 };

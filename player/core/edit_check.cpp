@@ -11,7 +11,8 @@
 
 namespace {
 
-// Checks one plug-in the way TPlugin::LoadLibraryFile loads it.
+// Checks one plug-in the way TPlugin::LoadLibraryFile loads it; `where` ("demo.dmo:20: ")
+// goes before each problem.
 void CheckPlugin(const std::string& where, const std::string& name, TLibraryCopies& copies,
                  int32_t set, TProjectCheck& check) {
     // Where the load will find it: the demo's folder, else a fallback folder.
@@ -21,25 +22,31 @@ void CheckPlugin(const std::string& where, const std::string& name, TLibraryCopi
     check.PluginFiles.push_back(libraryPath);
     check.PluginFiles.push_back(methodList);
 
+    const std::string plugin = where + "plug-in '" + name + "'";
+    if (const std::string problem = LibraryFileProblem(libraryPath); !problem.empty()) {
+        check.Errors.push_back(plugin + " cannot be loaded: " + problem);
+        return;
+    }
     std::string error;
     const std::string loadPath = copies.PathFor(libraryPath, set, error);
     if (loadPath.empty()) {
-        check.Errors.push_back(where + ": plug-in '" + name + "': " + error);
+        check.Errors.push_back(plugin + ": " + error);
         return;
     }
     void* handle = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        check.Errors.push_back(where + ": plug-in '" + name +
-                               "' cannot be loaded: " + LoaderErrorFor(loadPath, libraryPath));
+        check.Errors.push_back(plugin +
+                               " cannot be loaded: " + LoaderErrorFor(loadPath, libraryPath));
         return;
     }
     check.Held.emplace_back(handle);
     try {
-        std::unique_ptr<TTextFile> file = TTextFile::Open(methodList);
+        std::unique_ptr<TTextFile> file =
+            TTextFile::Open(methodList, TTextFile::kMaxMethodListBytes);
         ReadMethodNames(*file);
     } catch (const TIOError& failure) {
-        check.Errors.push_back(where + ": the method list '" + methodList + "' of plug-in '" +
-                               name + "' cannot be read: " + IOErrorText(failure.Code()));
+        check.Errors.push_back(plugin +
+                               ": its method list cannot be read: " + IOErrorMessage(failure));
     }
 }
 
@@ -79,13 +86,18 @@ std::string IOErrorText(int code) {
     return meaning != nullptr ? text + " (" + meaning + ")" : text;
 }
 
+std::string IOErrorMessage(const TIOError& error) {
+    const std::string text = IOErrorText(error.Code());
+    return error.Detail().empty() ? text : error.Detail() + "; " + text;
+}
+
 TProjectCheck CheckProject(const std::string& fileName, TLibraryCopies& copies, int32_t set) {
     TProjectCheck check;
     std::unique_ptr<TTextFile> file;
     try {
         file = OpenProjectFile(fileName);
     } catch (const TIOError& failure) {
-        check.Errors.push_back(fileName + " cannot be read: " + IOErrorText(failure.Code()));
+        check.Errors.push_back(IOErrorMessage(failure));
         return check;
     }
     // The sections are read into a demo of their own, with no platform: reading them has no
@@ -97,8 +109,7 @@ TProjectCheck CheckProject(const std::string& fileName, TLibraryCopies& copies, 
         scratch.Layers->LoadFromText(*file);
         entries = ReadInstanceEntries(*file);
     } catch (const TIOError& failure) {
-        check.Errors.push_back(fileName + " line " + std::to_string(file->Line()) + ": " +
-                               IOErrorText(failure.Code()));
+        check.Errors.push_back(IOErrorMessage(failure));
         return check;
     }
     std::set<std::string> taken;
@@ -108,8 +119,8 @@ TProjectCheck CheckProject(const std::string& fileName, TLibraryCopies& copies, 
             !taken.insert(entry.InstanceName).second) {
             continue;
         }
-        CheckPlugin(fileName + " line " + std::to_string(entry.PluginLine) + ", instance '" +
-                        entry.InstanceName + "'",
+        CheckPlugin(fileName + ":" + std::to_string(entry.PluginLine) + ": instance '" +
+                        entry.InstanceName + "': ",
                     scratch.PluginPath + entry.PluginName, copies, set, check);
     }
     return check;

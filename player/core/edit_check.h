@@ -1,13 +1,14 @@
 // The check a project file passes before edit mode loads it, so that a save with a mistake in
 // it leaves the demo that plays alone. It reads the whole file as the load does, then tries
 // every plug-in the instance section names: its library must load and its method list must
-// read. Each failure becomes one line naming the file and the line of the project file.
+// read. Each failure becomes one line naming the file and the line ("demo.dmo:20: ...").
 //
 // Nothing of the running demo is touched, and nothing of a plug-in runs but what the loader
 // runs when it maps a library.
 #pragma once
 
 #include "player/core/edit_libraries.h"
+#include "player/core/text_file.h"
 
 #include <cstdint>
 #include <string>
@@ -45,3 +46,6 @@ TProjectCheck CheckProject(const std::string& fileName, TLibraryCopies& copies, 
 
 // "I/O error 106 (a malformed number)": the error number with what it means.
 std::string IOErrorText(int code);
+// A reading error for a message: its detail (the file, the line, what was found there), then
+// IOErrorText; IOErrorText alone when it has no detail.
+std::string IOErrorMessage(const TIOError& error);

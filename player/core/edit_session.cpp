@@ -69,10 +69,8 @@ bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
                 next->UpdateClock();
             }
         } catch (const TIOError& failure) {
-            errors.push_back("loading " + std::string(kProjectFileName) + " stopped at " +
-                             IOErrorText(failure.Code()) +
-                             ": a method list, or the project file changed meanwhile, could "
-                             "not be read");
+            errors.push_back("loading " + std::string(kProjectFileName) +
+                             " stopped: " + IOErrorMessage(failure));
         }
     }
     if (!errors.empty()) {
@@ -167,7 +165,7 @@ void TEditSession::RunFrame(TDemo& demo, TPlayback& playback) {
     } catch (const TIOError& failure) {
         Diagnostic("at " + SecondsText(demo.CurrentTime()) +
                    " s a layer's Create found a method list it cannot read: " +
-                   IOErrorText(failure.Code()) + "; that instance does nothing");
+                   IOErrorMessage(failure) + "; that instance does nothing");
     }
 }
 

@@ -80,8 +80,9 @@ public:
     bool HudShown() const { return hudShown_; }
     // The last load, for the HUD.
     const std::string& LoadState() const { return loadState_; }
-    // The diagnostics since the last load that worked began (its own and the later ones, the
-    // errors of failed loads since included), at most the last `count`.
+    // The lines of the run's record of diagnostics (common/message.h: the player's and the
+    // plug-ins' "quorin:" lines and messages) since the last load that worked began: its own
+    // and the later ones, the errors of failed loads since included; at most the last `count`.
     std::vector<std::string> Messages(size_t count) const;
 
 private:

@@ -1,12 +1,14 @@
 #include "player/core/instances.h"
 
+#include "common/message.h"
 #include "player/core/int_text.h"
 #include "player/core/text_file.h"
 
 TDemoInstanceCollection::TDemoInstanceCollection() : items_(std::make_unique<TDemoInstance>()) {}
 
 void TDemoInstanceCollection::AddInstance(const std::string& pluginName,
-                                          const std::string& instanceName) {
+                                          const std::string& instanceName, const std::string& file,
+                                          int32_t line) {
     if (IndexOf(instanceName) != -1) {
         return;
     }
@@ -15,10 +17,22 @@ void TDemoInstanceCollection::AddInstance(const std::string& pluginName,
     instance->InstanceName = instanceName;
     TDemoInstance& added = *instance;
     items_.Add(std::move(instance));
+    const std::string place = line > 0 ? file + ":" + std::to_string(line) + ": " : "";
+    const TSay say = [this, &place](const std::string& text) {
+        if (said_.insert(text).second) {
+            Diagnostic(place + text);
+        }
+    };
     // The path prefix is joined as written, with no separator: a folder ends in its backslash.
-    added.Plugin.LoadLibraryFile(pluginPath_ + pluginName, locator_);
+    try {
+        added.Plugin.LoadLibraryFile(pluginPath_ + pluginName, say, locator_);
+    } catch (const TIOError& error) {
+        throw error.Within(place);
+    }
     added.Plugin.SetID(instanceName);
-    added.Plugin.Init(deviceContext_.c_str());
+    if (StartPlugins) {
+        added.Plugin.Init(deviceContext_.c_str());
+    }
 }
 
 int32_t TDemoInstanceCollection::IndexOf(const std::string& name) const {
@@ -32,12 +46,13 @@ int32_t TDemoInstanceCollection::IndexOf(const std::string& name) const {
 
 std::vector<TInstanceEntry> ReadInstanceEntries(TTextFile& file) {
     std::vector<TInstanceEntry> entries;
-    const int32_t last = ReadInteger(file);
+    const int32_t last = ReadInteger(file, "the last instance index");
     for (int64_t i = 0; i <= last && MoreEntries(file, i); ++i) {
         TInstanceEntry entry;
         entry.InstanceName = ReadTextLine(file);
-        entry.PluginLine = file.Line();
+        entry.InstanceLine = file.ValueLine();
         entry.PluginName = ReadTextLine(file);
+        entry.PluginLine = file.ValueLine();
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -46,7 +61,7 @@ std::vector<TInstanceEntry> ReadInstanceEntries(TTextFile& file) {
 void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
     for (const TInstanceEntry& entry : ReadInstanceEntries(file)) {
         if (!entry.InstanceName.empty() && !entry.PluginName.empty()) {
-            AddInstance(entry.PluginName, entry.InstanceName);
+            AddInstance(entry.PluginName, entry.InstanceName, file.Name(), entry.InstanceLine);
         }
     }
 }

@@ -7,15 +7,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class TTextFile;
 
-// One record of the instance section, as read: the names, and the line of the plug-in name.
+// One record of the instance section, as read: the names, and the lines they stand on.
 struct TInstanceEntry {
     std::string InstanceName;
     std::string PluginName;
+    int32_t InstanceLine = 0;
     int32_t PluginLine = 0;
 };
 
@@ -40,6 +42,8 @@ public:
     TDemoInstanceCollection();
 
     int32_t Count() const { return items_.Count(); }
+    // True while the placeholder is the only item: no instance has been made.
+    bool Empty() const { return !items_.Used(); }
     TDemoInstance& Items(int32_t index) { return *items_[index]; }
     const TDemoInstance& Items(int32_t index) const { return *items_[index]; }
 
@@ -55,12 +59,18 @@ public:
     void SetLibraryLocator(TLibraryLocator locator) { locator_ = std::move(locator); }
 
     // Creates instance `instanceName` of plug-in `pluginName`, loads its library
-    // (PluginPath() + pluginName) and calls its InitDLL. A taken name is ignored.
-    void AddInstance(const std::string& pluginName, const std::string& instanceName);
+    // (PluginPath() + pluginName) and calls its InitDLL. A taken name is ignored. `file` and
+    // `line` say where the instance is declared (empty and 0 for Create): the load's problems
+    // name that place, each said once however many instances share the plug-in.
+    void AddInstance(const std::string& pluginName, const std::string& instanceName,
+                     const std::string& file = "", int32_t line = 0);
     // The first instance named `name` exactly, or -1 (the placeholder answers to "").
     int32_t IndexOf(const std::string& name) const;
     // Reads the instance section; records with an empty line are skipped.
     void LoadFromText(TTextFile& file);
+    // False: instances are made and their libraries loaded, but InitDLL is not called (a check
+    // of the demo with no GL context for the plug-ins to work in). True by default.
+    bool StartPlugins = true;
     // setTimeDLL with `ms` on every slot, the placeholder included.
     void SetTime(int32_t ms);
 
@@ -69,4 +79,5 @@ private:
     std::string pluginPath_;
     std::string deviceContext_ = "0";
     TLibraryLocator locator_;
+    std::set<std::string> said_; // the load problems told so far
 };

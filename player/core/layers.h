@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class TTextFile;
 
@@ -17,6 +18,8 @@ struct TDemoBlock {
 
 class TDemoLayer {
 public:
+    // Changed only through TDemoLayerCollection::Rename once the layer is in a collection: the
+    // collection finds layers by name through an index.
     std::string LayerName;
 
     // Command lines run while one of the blocks covers the position.
@@ -29,9 +32,24 @@ public:
     const TCountedList<std::string>& BlockContent() const { return blockContent_; }
     int32_t BlockContentCount() const { return blockContent_.Count(); }
 
-    void AddContent(std::string line) { content_.Add(std::move(line)); }
-    void AddBlock(const TDemoBlock& block) { blocks_.Add(block); }
-    void AddBlockContent(std::string name) { blockContent_.Add(std::move(name)); }
+    // `sourceLine`: where the entry stands in the project file (its first line for a block);
+    // 0 when it was not read from a file.
+    void AddContent(std::string line, int32_t sourceLine = 0) {
+        content_.Add(std::move(line));
+        contentLines_.Add(sourceLine);
+    }
+    void AddBlock(const TDemoBlock& block, int32_t sourceLine = 0) {
+        blocks_.Add(block);
+        blockLines_.Add(sourceLine);
+    }
+    void AddBlockContent(std::string name, int32_t sourceLine = 0) {
+        blockContent_.Add(std::move(name));
+        blockContentLines_.Add(sourceLine);
+    }
+    // The project-file lines of the entries above, by the same index; 0 for a placeholder.
+    int32_t ContentLine(int32_t index) const { return contentLines_[index]; }
+    int32_t BlockLine(int32_t index) const { return blockLines_[index]; }
+    int32_t BlockContentLine(int32_t index) const { return blockContentLines_[index]; }
 
     // Index of the first block, lowest index first, with StartPos <= position <= EndPos; or -1.
     int32_t BlockAt(int32_t position) const;
@@ -40,6 +58,9 @@ private:
     TCountedList<std::string> content_;
     TCountedList<TDemoBlock> blocks_;
     TCountedList<std::string> blockContent_;
+    TCountedList<int32_t> contentLines_;
+    TCountedList<int32_t> blockLines_;
+    TCountedList<int32_t> blockContentLines_;
 };
 
 class TDemoLayerCollection {
@@ -52,11 +73,17 @@ public:
 
     // A new layer with that name; the first one replaces the unnamed placeholder.
     void AddLayer(const std::string& name);
-    // The first layer whose name equals `name` exactly, or -1.
+    // Gives layer `index` a new name.
+    void Rename(int32_t index, const std::string& name);
+    // The first layer whose name equals `name` exactly, or -1. Constant time: an index of the
+    // names, first match kept, is kept up to date by AddLayer and Rename.
     int32_t IndexOf(const std::string& name) const;
     // Reads the layer section: the first layer of the file renames layer 0, the rest append.
     void LoadFromText(TTextFile& file);
 
 private:
+    void Reindex();
+
     TCountedList<std::unique_ptr<TDemoLayer>> items_;
+    std::unordered_map<std::string, int32_t> firstByName_;
 };

@@ -1,10 +1,14 @@
 #include "player/core/plugin.h"
 
+#include "common/file_read.h"
 #include "common/message.h"
+#include "common/paths.h"
 #include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 
 #include <dlfcn.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -26,6 +30,15 @@ void TellFallback(const std::string& name, const PluginFiles& files) {
 
 } // namespace
 
+std::string LibraryFileProblem(const std::string& library) {
+    // Looked at before the loader opens it; a missing library is the loader's to tell.
+    const TFileRead look = LookAtFile(library, kMaxPluginLibraryBytes);
+    if (look.status == TFileStatus::NotAFile || look.status == TFileStatus::TooLarge) {
+        return library + " is " + FileReadProblem(look, kMaxPluginLibraryBytes);
+    }
+    return "";
+}
+
 std::string LoaderErrorFor(const std::string& loadPath, const std::string& libraryPath) {
     const char* text = ::dlerror();
     std::string error = text != nullptr ? text : "unknown error";
@@ -45,11 +58,24 @@ TPlugin::~TPlugin() {
     }
 }
 
-void TPlugin::LoadLibraryFile(const std::string& path,
+void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say,
                               const std::function<std::string(const std::string&)>& locator) {
+    const TSay& tell = say ? say : TSay(Diagnostic);
     const PluginFiles files = FindPluginFiles(path, PluginFallbacks());
     if (!files.origin.empty()) {
         TellFallback(path, files);
+    }
+    if (const std::string problem = LibraryFileProblem(files.library); !problem.empty()) {
+        loaded_ = false;
+        tell("cannot load plug-in '" + path + "': " + problem);
+        return;
+    }
+    // Demos may share plug-ins kept elsewhere: allowed, and said. A bare name that the system
+    // loader searches for is its own affair, and a fallback folder was said above.
+    std::string resolved;
+    if (files.origin.empty() && files.library.find('/') != std::string::npos &&
+        PathLeavesWorkingFolder(files.library, &resolved)) {
+        tell("plug-in '" + path + "' is loaded from outside the demo folder: " + resolved);
     }
     const std::string loadPath = locator ? locator(files.library) : files.library;
     handle_ = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -61,8 +87,8 @@ void TPlugin::LoadLibraryFile(const std::string& path,
             !PluginFallbacks().empty()) {
             searched = "; not in " + DescribePluginFolders(PluginFallbacks()) + " either";
         }
-        Diagnostic("cannot load plug-in '" + path +
-                   "': " + LoaderErrorFor(loadPath, files.library) + searched);
+        tell("cannot load plug-in '" + path + "': " + LoaderErrorFor(loadPath, files.library) +
+             searched);
         return;
     }
     executeProc_ = Lookup(handle_, "ExecuteDLL");
@@ -71,7 +97,7 @@ void TPlugin::LoadLibraryFile(const std::string& path,
     setTimeProc_ = Lookup(handle_, "setTimeDLL");
     blockInfoProc_ = Lookup(handle_, "getBlockInfo");
     name_ = path;
-    ReadMethodList(files.methodList);
+    ReadMethodList(files.methodList, tell);
     loaded_ = true;
 }
 
@@ -91,24 +117,42 @@ std::vector<std::string> ReadMethodNames(TTextFile& file) {
     return names;
 }
 
-void TPlugin::ReadMethodList(const std::string& path) {
+void TPlugin::ReadMethodList(const std::string& path, const TSay& say) {
     // A missing or unreadable method list is fatal, like a broken project file.
-    std::unique_ptr<TTextFile> file = TTextFile::Open(path);
+    std::unique_ptr<TTextFile> file;
+    try {
+        file = TTextFile::Open(path, TTextFile::kMaxMethodListBytes);
+    } catch (const TIOError& error) {
+        throw error.Within("the method list of plug-in '" + name_ + "': ");
+    }
+    const std::vector<std::string> names = ReadMethodNames(*file);
     int next = 0;
-    for (const std::string& name : ReadMethodNames(*file)) {
+    for (const std::string& name : names) {
         if (next < MethodCapacity) {
             RDLLMethod& method = methods_[static_cast<size_t>(next)];
             method.MethodName = name;
             method.Address = Lookup(handle_, name);
             if (method.Address == nullptr) {
-                Diagnostic("plug-in '" + name_ + "' lists method '" + name +
-                           "', which its library does not export");
+                say("plug-in '" + name_ + "' lists method '" + name +
+                    "', which its library does not export");
             }
         } else {
-            Diagnostic("plug-in '" + name_ + "' lists more than " + std::to_string(MethodCapacity) +
-                       " methods; '" + name + "' is ignored");
+            say("plug-in '" + name_ + "' lists more than " + std::to_string(MethodCapacity) +
+                " methods; '" + name + "' is ignored");
         }
         ++next;
+    }
+    // The first two lines are ignored by the rule of the format; a method's name there is
+    // almost surely meant as a method.
+    file->Rewind();
+    for (int line = 1; line <= 2; ++line) {
+        const std::string text = ReadTextLine(*file);
+        if (!text.empty() && Lookup(handle_, text) != nullptr &&
+            std::find(names.begin(), names.end(), text) == names.end()) {
+            say("plug-in '" + name_ + "': its method list " + file->Name() + " names '" + text +
+                "' on line " + std::to_string(line) +
+                ", but the first two lines are ignored: method names start on line 3");
+        }
     }
 }
 

@@ -17,9 +17,20 @@ class TTextFile;
 // names are returned, in order, also beyond the table's capacity. Needs no library and no GL.
 std::vector<std::string> ReadMethodNames(TTextFile& file);
 
+// Why `library` must not be given to the loader: it is no regular file (a FIFO would block the
+// loader, a device feed it without end) or is above kMaxPluginLibraryBytes. Empty when it may
+// be given, a missing file included (the loader then says why it cannot load it).
+std::string LibraryFileProblem(const std::string& library);
+
 // The loader's last error (dlerror), with `loadPath`, the file the loader was given, named as
 // `libraryPath`, the library the author knows.
 std::string LoaderErrorFor(const std::string& loadPath, const std::string& libraryPath);
+
+// Bytes a plug-in library may have.
+inline constexpr uint64_t kMaxPluginLibraryBytes = 256ull << 20;
+
+// Where a load tells its problems: one line each, without the "quorin: " prefix.
+using TSay = std::function<void(const std::string& line)>;
 
 // One entry of a plug-in's method table.
 struct RDLLMethod {
@@ -42,10 +53,14 @@ public:
     // maps it), resolves the fixed entries and reads the method list `path` + ".inf". When the
     // demo's folder lacks the library, it comes from a fallback folder, with the method list
     // beside it (plugin_search.h; one diagnostic line says which). A library that fails to load
-    // leaves the plug-in unloaded (one diagnostic line); a method list that cannot be read beside
-    // a loaded library throws TIOError (a fatal error). Name() is `path` either way. A `locator`
-    // (instances.h) names the file the loader maps in place of the library found.
-    void LoadLibraryFile(const std::string& path,
+    // leaves the plug-in unloaded (one line to `say`), as does one that is no regular file (a
+    // FIFO, a device) or is too large, which the loader never sees; so are listed methods the
+    // library lacks and method names on the list's two ignored lines told, and a library path
+    // that leads out of the demo folder. A method list that cannot be read beside a loaded
+    // library throws TIOError (a fatal error) naming the file. Name() is `path` either way.
+    // `say` empty: Diagnostic. A `locator` (instances.h) names the file the loader maps in
+    // place of the library found.
+    void LoadLibraryFile(const std::string& path, const TSay& say = nullptr,
                          const std::function<std::string(const std::string&)>& locator = {});
 
     const std::string& Name() const { return name_; }
@@ -79,7 +94,7 @@ private:
             entry(text);
         }
     }
-    void ReadMethodList(const std::string& path);
+    void ReadMethodList(const std::string& path, const TSay& say);
 
     std::string name_;
     void* handle_ = nullptr;

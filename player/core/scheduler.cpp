@@ -2,7 +2,6 @@
 #include "player/core/demo.h"
 #include "player/core/int_text.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,21 +12,20 @@ std::string TicksToMilliseconds(int32_t ticks) {
     return std::to_string(std::llrint(static_cast<double>(ticks) * 6.25));
 }
 
-// Marks a layer as running for the lifetime of the object.
-class RunningLayer {
-public:
-    RunningLayer(std::vector<int32_t>& running, int32_t index) : running_(running) {
-        running_.push_back(index);
-    }
-    ~RunningLayer() { running_.pop_back(); }
-    RunningLayer(const RunningLayer&) = delete;
-    RunningLayer& operator=(const RunningLayer&) = delete;
-
-private:
-    std::vector<int32_t>& running_;
-};
-
 } // namespace
+
+TDemo::TRunningLayer::TRunningLayer(TDemo& demo, int32_t index) : demo_(demo), index_(index) {
+    if (demo_.running_.size() <= static_cast<size_t>(index_)) {
+        demo_.running_.resize(static_cast<size_t>(demo_.Layers->Count()) + 1);
+    }
+    demo_.running_[static_cast<size_t>(index_)] = 1;
+    ++demo_.depth_;
+}
+
+TDemo::TRunningLayer::~TRunningLayer() {
+    demo_.running_[static_cast<size_t>(index_)] = 0;
+    --demo_.depth_;
+}
 
 void TDemo::RunAllLayers() {
     for (int32_t i = 0; i <= Layers->Count(); ++i) {
@@ -44,7 +42,7 @@ void TDemo::RunLayerAtPosition(int32_t index) {
     if (block == -1) {
         return;
     }
-    RunningLayer running(running_, index);
+    TRunningLayer running(*this, index);
     // Most layers name no instance in their block content: the text is made only when needed.
     std::string info;
     for (int32_t k = 0; k <= layer.BlockContentCount(); ++k) {
@@ -64,31 +62,40 @@ void TDemo::RunLayerAtPosition(int32_t index) {
     }
 }
 
-bool TDemo::AlreadyRunning(int32_t index) {
-    if (std::find(running_.begin(), running_.end(), index) == running_.end()) {
-        return false;
+bool TDemo::CannotRun(int32_t index) {
+    if (static_cast<size_t>(index) < running_.size() && running_[static_cast<size_t>(index)]) {
+        // Nothing changes between two passes of a layer within one frame, so running a layer
+        // again from inside itself would repeat without end. The inner run is dropped instead.
+        if (reportedCycles_.insert(index).second) {
+            Diagnostic("layer '" + Layers->Items(index).LayerName +
+                       "' runs itself again (through Call or DoStack); the inner run is skipped");
+        }
+        return true;
     }
-    // Nothing changes between two passes of a layer within one frame, so running a layer again
-    // from inside itself would repeat without end. The inner run is dropped instead.
-    if (reportedCycles_.insert(index).second) {
-        Diagnostic("layer '" + Layers->Items(index).LayerName +
-                   "' runs itself again (through Call or DoStack); the inner run is skipped");
+    if (depth_ >= MaxLayerDepth) {
+        if (!reportedDepth_) {
+            reportedDepth_ = true;
+            Diagnostic("layers calling layers (Call, DoStack) nest deeper than " +
+                       std::to_string(MaxLayerDepth) + " levels at layer '" +
+                       Layers->Items(index).LayerName + "'; deeper calls are skipped");
+        }
+        return true;
     }
-    return true;
+    return false;
 }
 
 void TDemo::RunLayerByName(const std::string& name) {
     const int32_t index = Layers->IndexOf(name);
-    if (index != -1 && !AlreadyRunning(index)) {
+    if (index != -1 && !CannotRun(index)) {
         RunLayerAtPosition(index);
     }
 }
 
 void TDemo::RunLayerContent(int32_t index) {
-    if (AlreadyRunning(index)) {
+    if (CannotRun(index)) {
         return;
     }
-    RunningLayer running(running_, index);
+    TRunningLayer running(*this, index);
     const TDemoLayer& layer = Layers->Items(index);
     for (int32_t c = 0; c <= layer.ContentCount(); ++c) {
         RunCommand(layer.Content()[c]);

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 
+// Bytes a soundtrack may have: hours of MP3.
+inline constexpr uint64_t kMaxMusicBytes = 1ull << 30;
+
 class TSound {
 public:
     // Silent until Init. The output is read from `platform` when needed; `platform` must
@@ -21,8 +24,9 @@ public:
     // Opens the audio output. Initialized() is set before the output is asked, whatever
     // happens then.
     void Init();
-    // Opens `fileName` as a stream that plays once. A file that cannot be opened leaves no
-    // stream (one diagnostic line); Play() then does nothing audible.
+    // Opens `fileName` as a stream that plays once. A file that is missing, is no regular file
+    // (a folder, a FIFO, a device), is too large or cannot be played leaves no stream (one
+    // diagnostic line); Play() then does nothing audible.
     void OpenStream(const std::string& fileName);
     // Starts the stream; nothing before Init(). IsPlaying() is set whatever the output did.
     void Play();

@@ -1,10 +1,8 @@
 #include "player/core/text_file.h"
 
-#include "common/paths.h"
+#include "common/file_read.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -90,6 +88,15 @@ bool ParseInteger(const std::string& run, int32_t& value) {
     return true;
 }
 
+// `text` in double quotes, cut to a length that fits one line of a terminal.
+std::string QuotedExcerpt(const std::string& text) {
+    constexpr size_t kMaxShown = 60;
+    if (text.size() <= kMaxShown) {
+        return "\"" + text + "\"";
+    }
+    return "\"" + text.substr(0, kMaxShown) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
+
 void SkipRestOfLine(TTextFile& file) {
     for (int c = file.Get(); c != -1 && c != '\n'; c = file.Get()) {
     }
@@ -97,47 +104,58 @@ void SkipRestOfLine(TTextFile& file) {
 
 } // namespace
 
-TTextFile::TTextFile(std::string data) : data_(std::move(data)) {
+TTextFile::TTextFile(std::string data, std::string name)
+    : data_(std::move(data)), name_(std::move(name)) {
     const size_t mark = data_.find(kEndOfFileMark);
     if (mark != std::string::npos) {
         data_.resize(mark);
     }
 }
 
-std::unique_ptr<TTextFile> TTextFile::Open(const std::string& path) {
-    const std::string hostPath = HostPath(path);
-    FILE* f = std::fopen(hostPath.c_str(), "rb");
-    if (f == nullptr) {
-        throw TIOError(IOErrorFromErrno(errno, hostPath));
-    }
+std::unique_ptr<TTextFile> TTextFile::Open(const std::string& path, uint64_t maxBytes) {
+    std::string hostPath;
     std::string data;
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        data.append(buffer, n);
+    const TFileRead read = ReadProjectFile(path, maxBytes, data, &hostPath);
+    const std::string detail = "cannot read " + path + ": " + FileReadProblem(read, maxBytes);
+    switch (read.status) {
+    case TFileStatus::Ok:
+        return std::unique_ptr<TTextFile>(new TTextFile(std::move(data), path));
+    case TFileStatus::NotFound:
+    case TFileStatus::Unreadable:
+        throw TIOError(IOErrorFromErrno(read.error, hostPath), detail);
+    case TFileStatus::NotAFile:
+        throw TIOError(kAccessDenied, detail);
+    case TFileStatus::TooLarge:
+        break;
     }
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
-        throw TIOError(err == EISDIR ? kAccessDenied : kReadError);
+    throw TIOError(kReadError, detail);
+}
+
+std::unique_ptr<TTextFile> TTextFile::FromBytes(std::string bytes, std::string name) {
+    return std::unique_ptr<TTextFile>(new TTextFile(std::move(bytes), std::move(name)));
+}
+
+std::string TTextFile::CurrentLineText() const {
+    size_t end = data_.find('\n', lineStart_);
+    if (end == std::string::npos) {
+        end = data_.size();
     }
-    return std::unique_ptr<TTextFile>(new TTextFile(std::move(data)));
+    std::string text = data_.substr(lineStart_, end - lineStart_);
+    if (!text.empty() && text.back() == '\r') {
+        text.pop_back();
+    }
+    return text;
 }
 
-int32_t TTextFile::Line() const {
-    const auto end = data_.begin() + static_cast<std::ptrdiff_t>(std::min(pos_, data_.size()));
-    return static_cast<int32_t>(std::count(data_.begin(), end, '\n') + 1);
+std::string TTextFile::Place() const {
+    return (name_.empty() ? "line " : name_ + ":") + std::to_string(valueLine_);
 }
 
-std::unique_ptr<TTextFile> TTextFile::FromBytes(std::string bytes) {
-    return std::unique_ptr<TTextFile>(new TTextFile(std::move(bytes)));
-}
-
-int32_t ReadInteger(TTextFile& file) {
+int32_t ReadInteger(TTextFile& file, const char* what, std::string_view whose) {
     while (file.Peek() != -1 && file.Peek() <= 0x20) {
         file.Get();
     }
+    file.MarkValue();
     if (file.AtEnd()) {
         return 0;
     }
@@ -147,13 +165,17 @@ int32_t ReadInteger(TTextFile& file) {
     }
     int32_t value = 0;
     if (!ParseInteger(run, value)) {
-        throw TIOError(kInvalidNumber);
+        const std::string described =
+            what == nullptr ? "" : " (" + std::string(what) + std::string(whose) + ")";
+        throw TIOError(kInvalidNumber, file.Place() + ": expected a whole number" + described +
+                                           ", found " + QuotedExcerpt(file.CurrentLineText()));
     }
     SkipRestOfLine(file);
     return value;
 }
 
 std::string ReadTextLine(TTextFile& file) {
+    file.MarkValue();
     std::string line;
     for (int c = file.Get(); c != -1 && c != '\n'; c = file.Get()) {
         if (c != '\r') {

@@ -5,11 +5,12 @@
 //
 // Exit codes: 0 for every ordinary ending, set-up failures included (they are reported in
 // "Error" boxes); a project file or method list that cannot be read ends the process at once
-// with its I/O error number (2 when demo.dmo is missing, before any window opens; 106 for a
-// malformed number); edit mode never ends on what the project holds (it reports and waits for
-// the next save). 64 for a command line that cannot be understood, 66 for a demo folder
-// that cannot be entered, 73 for a capture folder that cannot be made; a capture ends with
-// FrameCapture::Finish's code. --new-demo and --bundle end with the codes of new_demo.h and
+// with its I/O error number (2 when demo.dmo is missing, before any window opens; 5 when it is no
+// regular file; 100 when it is too large; 106 for a malformed number); edit mode never ends on
+// what the project holds (it reports and waits for the next save). --check ends with 0 for a
+// clean demo and 1 with warnings. 64 for a command line that cannot be understood, 66 for a demo
+// folder that cannot be entered, 73 for a capture folder that cannot be made; a capture ends
+// with FrameCapture::Finish's code. --new-demo and --bundle end with the codes of new_demo.h and
 // bundle.h.
 //
 // This is the top of the error policy (common/message.h): the fatal errors of the whole run
@@ -22,6 +23,7 @@
 #include "player/shell/bundle.h"
 #include "player/shell/capture.h"
 #include "player/shell/capture_jobs.h"
+#include "player/shell/check_run.h"
 #include "player/shell/message_loop.h"
 #include "player/shell/new_demo.h"
 #include "player/shell/options.h"
@@ -229,6 +231,9 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (options.check) {
+            return CheckDemoFolder();
+        }
         if (capture != nullptr) {
             if (const int code = CaptureInProcesses(options, captureSettings); code >= 0) {
                 return code;
@@ -238,6 +243,10 @@ int main(int argc, char** argv) {
     } catch (const TIOError& error) {
         // A project file or method list that cannot be read: no later step runs and nothing is
         // torn down (std::exit leaves `shell` as it is, its window still open under the box).
+        // The diagnostic line says where; the box keeps its old text.
+        if (!error.Detail().empty()) {
+            Diagnostic(error.Detail());
+        }
         ShowMessage(error.what(), "Error");
         std::exit(error.Code());
     }

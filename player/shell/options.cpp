@@ -44,8 +44,8 @@ constexpr OptionEntry kOptions[] = {
     {"--help", false},    {"--version", false}, {"--windowed", false}, {"--start", true},
     {"--capture", true},  {"--fps", true},      {"--duration", true},  {"--size", true},
     {"--frames", true},   {"--no-png", false},  {"--no-video", false}, {"--jobs", true},
-    {"--new-demo", true}, {"--bundle", false},  {"--edit", false},     {"--loop", true},
-    {"--clock", true},
+    {"--new-demo", true}, {"--bundle", false},  {"--check", false},    {"--edit", false},
+    {"--loop", true},     {"--clock", true},
 };
 
 // Options that only mean something for a capture.
@@ -185,6 +185,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             help = true;
         } else if (name == "--version") {
             version = true;
+        } else if (name == "--check") {
+            options.check = true;
         } else if (name == "--windowed") {
             options.windowed = true;
         } else if (name == "--edit") {
@@ -261,6 +263,20 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         parsed.action = OptionsAction::Version;
         return parsed;
     }
+    if (options.check && !options.captureDir.empty()) {
+        return Failure("--check reads a demo without playing it; it cannot capture one");
+    }
+    if (options.check && (options.edit || options.loop || wasGiven("--clock"))) {
+        return Failure(std::string("--check reads a demo without playing it; ") +
+                       (options.edit   ? "--edit"
+                        : options.loop ? "--loop"
+                                       : "--clock") +
+                       " does not go with it");
+    }
+    if (options.check && (!options.newDemoDir.empty() || options.bundle)) {
+        return Failure(std::string("--check reads a demo; ") +
+                       (options.bundle ? "--bundle" : "--new-demo") + " does not go with it");
+    }
     if (!options.newDemoDir.empty() || options.bundle) {
         const std::string command = options.newDemoDir.empty() ? "--bundle" : "--new-demo";
         if (!playOption.empty()) {
@@ -311,7 +327,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 
 std::string HelpText(const std::string& program) {
     return "Usage: " + program + " [OPTION]... [DEMO_DIR]\n" + "  or:  " + program +
-           " --new-demo DIR [--bundle]\n" + "  or:  " + program + " --bundle [DEMO_DIR]\n" +
+           " --check [DEMO_DIR]\n" + "  or:  " + program + " --new-demo DIR [--bundle]\n" +
+           "  or:  " + program + " --bundle [DEMO_DIR]\n" +
            "Plays the demo in DEMO_DIR (default: the working directory): demo.dmo, music.mp3,\n"
            "its plug-ins and data/. Full screen at 800 x 600 unless told otherwise.\n"
            "Plug-ins missing from the demo's folder come from QUORIN_PLUGIN_PATH (folders\n"
@@ -344,6 +361,9 @@ std::string HelpText(const std::string& program) {
            "                        (starts at START unless --start says otherwise)\n"
            "  --clock ticks|music   what the demo's time follows: the system's tick counter\n"
            "                        (the default) or the music's play position\n"
+           "  --check               read the whole demo without playing it: every warning with\n"
+           "                        its file and line, then a summary; exit 0 when clean, 1\n"
+           "                        with warnings, the I/O error number when it cannot be read\n"
            "  --new-demo DIR        write a small working demo to start from into DIR (the\n"
            "                        cube field, a README explaining every line, music and\n"
            "                        data/) and exit; an existing demo.dmo is never overwritten\n"
@@ -361,7 +381,7 @@ std::string UsageText(const std::string& program) {
            "[DEMO_DIR]\n"
            "       " +
            program +
-           " --new-demo DIR [--bundle] | --bundle [DEMO_DIR]\n"
+           " --check [DEMO_DIR] | --new-demo DIR [--bundle] | --bundle [DEMO_DIR]\n"
            "Try '" +
            program + " --help' for more information.\n";
 }

@@ -35,6 +35,7 @@ struct PlayerOptions {
     bool musicClock = false; // the demo's time follows the music's play position
     std::string newDemoDir;  // for OptionsAction::NewDemo: where the starter demo goes
     bool bundle = false;     // copy the plug-ins the demo uses into its folder (after a new demo)
+    bool check = false;      // read the demo and tell what is wrong, instead of playing it
 };
 
 // The largest picture side --size accepts; what the OpenGL in use can render is checked when

@@ -41,6 +41,9 @@ TEST_F(FileReadTest, RegularFilesAreReadWhole) {
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
         EXPECT_EQ(read.size, expected.size());
         EXPECT_EQ(FileReadProblem(read, kCap), "");
+        const TFileRead look = LookAtFile(name, kCap);
+        EXPECT_EQ(look.status, TFileStatus::Ok);
+        EXPECT_EQ(look.size, expected.size());
         std::string asText = "old";
         EXPECT_EQ(ReadWholeFile(name, kCap, asText).status, TFileStatus::Ok);
         EXPECT_EQ(asText, expected);
@@ -48,7 +51,8 @@ TEST_F(FileReadTest, RegularFilesAreReadWhole) {
 }
 
 // Everything that is not a regular file is refused from its type alone: nothing is read from
-// it, and a FIFO with no writer does not make the open wait.
+// it, and a FIFO with no writer does not make the open wait. Looking at it without opening says
+// the same.
 TEST_F(FileReadTest, OnlyRegularFilesAreRead) {
     fs::create_directory(dir / "folder.3ds");
     ASSERT_EQ(::mkfifo((dir / "pipe.3ds").c_str(), 0600), 0);
@@ -68,6 +72,7 @@ TEST_F(FileReadTest, OnlyRegularFilesAreRead) {
         EXPECT_EQ(read.status, TFileStatus::NotAFile);
         EXPECT_TRUE(bytes.empty());
         EXPECT_EQ(FileReadProblem(read, kCap), problem);
+        EXPECT_EQ(FileReadProblem(LookAtFile(name, kCap), kCap), problem);
     }
 }
 
@@ -80,6 +85,7 @@ TEST_F(FileReadTest, MissingAndLargeFilesSayWhy) {
     EXPECT_EQ(read.status, TFileStatus::NotFound);
     EXPECT_EQ(read.error, ENOENT);
     EXPECT_EQ(FileReadProblem(read, kCap), "not found");
+    EXPECT_EQ(LookAtFile("missing.3ds", kCap).status, TFileStatus::NotFound);
     // A file used as a folder: the path cannot name anything either.
     EXPECT_EQ(ReadWholeFile("plain.txt/model.3ds", kCap, bytes).status, TFileStatus::NotFound);
 
@@ -88,6 +94,8 @@ TEST_F(FileReadTest, MissingAndLargeFilesSayWhy) {
     EXPECT_EQ(read.size, kCap + 1);
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(FileReadProblem(read, kCap), "too large (65 bytes; the limit is 64)");
+    EXPECT_EQ(FileReadProblem(LookAtFile("big.3ds", kCap), kCap),
+              "too large (65 bytes; the limit is 64)");
 }
 
 TEST_F(FileReadTest, UnreadableFilesSayWhy) {
@@ -122,9 +130,12 @@ TEST_F(FileReadTest, ProjectPathsAreMappedOnlyWhenNeeded) {
         std::string opened = "unset";
         EXPECT_EQ(ReadProjectFile(c.given, kCap, bytes, &opened).status, c.status);
         EXPECT_EQ(opened, c.opened);
+        std::string text;
+        EXPECT_EQ(ReadProjectFile(c.given, kCap, text).status, c.status);
         if (c.status == TFileStatus::Ok) {
             EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
                       testing_support::ReadFile(dir / c.opened));
+            EXPECT_EQ(text, testing_support::ReadFile(dir / c.opened));
         }
     }
 }

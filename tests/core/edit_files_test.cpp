@@ -4,7 +4,6 @@
 #include "player/core/edit_libraries.h"
 #include "player/core/edit_watch.h"
 #include "player/core/plugin_search.h"
-#include "player/core/text_file.h"
 #include "tests/core/edit_fixture.h"
 
 #include <gtest/gtest.h>
@@ -139,10 +138,10 @@ TEST_F(Check, EveryProblemIsOneLineWithTheFileAndLine) {
     dir.Write("demo.dmo", "1\n0\n0\n\n\n\nplugins\\\n\nT\n-1\n" + instances);
     const TProjectCheck check = Run();
     ASSERT_EQ(check.Errors.size(), 2u);
-    EXPECT_EQ(check.Errors[0], "demo.dmo line 15, instance 'b': the method list "
-                               "'plugins/second.inf' of plug-in 'plugins\\second' cannot be read: "
+    EXPECT_EQ(check.Errors[0], "demo.dmo:15: instance 'b': plug-in 'plugins\\second': its method "
+                               "list cannot be read: cannot read plugins/second.inf: not found; "
                                "I/O error 2 (file not found)");
-    EXPECT_EQ(check.Errors[1].rfind("demo.dmo line 17, instance 'c': plug-in 'plugins\\broken' "
+    EXPECT_EQ(check.Errors[1].rfind("demo.dmo:17: instance 'c': plug-in 'plugins\\broken' "
                                     "cannot be loaded: plugins/broken.so: ",
                                     0),
               0u)
@@ -175,12 +174,16 @@ TEST_F(Check, AFileThatDoesNotReadSaysWhereItStopped) {
         std::string error;
     };
     const Case cases[] = {
-        {"missing", "", "demo.dmo cannot be read: I/O error 2 (file not found)"},
-        {"header", "version2\n1\nseven\n", "demo.dmo line 3: I/O error 106 (a malformed number)"},
+        {"missing", "", "cannot read demo.dmo: not found; I/O error 2 (file not found)"},
+        {"header", "version2\n1\nseven\n",
+         "demo.dmo:3: expected a whole number (the last index of the start-up commands), found "
+         "\"seven\"; I/O error 106 (a malformed number)"},
         {"a block", "1\n0\n0\n\n\n\n\n\nT\n0\nmain\n-1\n0\n-1\n0\n1e3\n",
-         "demo.dmo line 16: I/O error 106 (a malformed number)"},
+         "demo.dmo:16: expected a whole number (the end of a block of layer 'main', whose record "
+         "begins on line 11), found \"1e3\"; I/O error 106 (a malformed number)"},
         {"the instance count", "1\n0\n0\n\n\n\n\n\nT\n-1\n\r\n  $1G  \r\n",
-         "demo.dmo line 12: I/O error 106 (a malformed number)"},
+         "demo.dmo:12: expected a whole number (the last instance index), found \"  $1G  \"; I/O "
+         "error 106 (a malformed number)"},
     };
     for (const Case& c : cases) {
         if (c.text.empty()) {
@@ -192,18 +195,6 @@ TEST_F(Check, AFileThatDoesNotReadSaysWhereItStopped) {
         ASSERT_EQ(check.Errors.size(), 1u) << c.what;
         EXPECT_EQ(check.Errors[0], c.error) << c.what;
     }
-}
-
-TEST(TextFileLine, CountsLineEndsBeforeTheNextByte) {
-    auto file = TTextFile::FromBytes("a\r\nb\n\nc");
-    EXPECT_EQ(file->Line(), 1);
-    ReadTextLine(*file);
-    EXPECT_EQ(file->Line(), 2);
-    ReadTextLine(*file);
-    ReadTextLine(*file);
-    EXPECT_EQ(file->Line(), 4);
-    ReadTextLine(*file);
-    EXPECT_EQ(file->Line(), 4) << "at the end";
 }
 
 } // namespace

@@ -107,18 +107,4 @@ TEST(SecondsText, ThreeDecimalsAndASign) {
     EXPECT_EQ(SecondsText(3000000000LL), "3000000.000");
 }
 
-TEST(RecentDiagnostics, KeepsTheLastLinesAndCountsThemAll) {
-    testing::internal::CaptureStderr();
-    const uint64_t before = DiagnosticCount();
-    for (size_t i = 0; i < kRecentDiagnostics + 3; ++i) {
-        Diagnostic("line " + std::to_string(i));
-    }
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(DiagnosticCount() - before, kRecentDiagnostics + 3);
-    const std::vector<std::string> recent = RecentDiagnostics();
-    ASSERT_EQ(recent.size(), kRecentDiagnostics);
-    EXPECT_EQ(recent.front(), "line 3");
-    EXPECT_EQ(recent.back(), "line " + std::to_string(kRecentDiagnostics + 2));
-}
-
 } // namespace

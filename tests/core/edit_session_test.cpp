@@ -116,16 +116,19 @@ TEST_F(Session, AProjectThatFailsItsCheckLeavesTheDemoPlaying) {
     };
     const Case cases[] = {
         {"a malformed number", "version2\n1\n0\n0\n\n\n\nplugins\\\n\nBad\n0\nmain\nlots\n",
-         "demo.dmo line 13: I/O error 106 (a malformed number)"},
+         "demo.dmo:13: expected a whole number (the last index of the content lines of layer "
+         "'main', whose record begins on line 12), found \"lots\"; I/O error 106 (a malformed "
+         "number)"},
         {"a missing plug-in", TestProject("Bad", {{"main", {}}}, {""}, "recorde"),
-         "demo.dmo line 20, instance 'rec': plug-in 'plugins\\recorde' cannot be loaded: "
+         "demo.dmo:20: instance 'rec': plug-in 'plugins\\recorde' cannot be loaded: "
          "plugins/recorde.so: cannot open shared object file: No such file or directory"},
         {"a missing method list", TestProject("Bad", {{"main", {}}}, {""}, "nolist"),
-         "demo.dmo line 20, instance 'rec': the method list 'plugins/nolist.inf' of plug-in "
-         "'plugins\\nolist' cannot be read: I/O error 2 (file not found)"},
+         "demo.dmo:20: instance 'rec': plug-in 'plugins\\nolist': its method list cannot be "
+         "read: cannot read plugins/nolist.inf: not found; I/O error 2 (file not found)"},
         {"a data-stack Create of a plug-in with no method list",
          TestProject("Bad", {{"main", {}}}, {"SelectPlugin nolist", "Create late"}),
-         "loading demo.dmo stopped at I/O error 2 (file not found)"},
+         "loading demo.dmo stopped: the method list of plug-in 'plugins\\nolist': cannot read "
+         "plugins/nolist.inf: not found; I/O error 2 (file not found)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,7 +147,8 @@ TEST_F(Session, AProjectThatFailsItsCheckLeavesTheDemoPlaying) {
         // The HUD shows the same lines.
         const std::vector<std::string> messages = session->Messages(6);
         ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages.back(), "the demo loaded before plays on; the next save tries again");
+        EXPECT_EQ(messages.back(),
+                  "quorin: the demo loaded before plays on; the next save tries again");
         EXPECT_EQ(FrameAt(600), "setTimeDLL(600)\nExecuteDLL(alpha)\nalpha(good)\n");
     }
 
@@ -153,7 +157,11 @@ TEST_F(Session, AProjectThatFailsItsCheckLeavesTheDemoPlaying) {
     ASSERT_TRUE(Load()) << err;
     EXPECT_EQ(demo->Title, "Fixed");
     EXPECT_EQ(FrameAt(700), "setTimeDLL(700)\nExecuteDLL(alpha)\nalpha(fixed)\n");
-    EXPECT_TRUE(session->Messages(6).empty());
+    // The HUD shows the new load's own lines (its warnings), no longer the failed loads' errors.
+    for (const std::string& message : session->Messages(6)) {
+        EXPECT_EQ(message.find("the next save tries again"), std::string::npos) << message;
+        EXPECT_EQ(message.find("I/O error"), std::string::npos) << message;
+    }
 }
 
 TEST_F(Session, TheLoadLineSaysHowLongEachLoadTook) {
@@ -172,7 +180,7 @@ TEST_F(Session, TheLoadLineSaysHowLongEachLoadTook) {
 
 TEST_F(Session, WithoutAProjectThatLoadsThereIsNothingToPlayUntilOneDoes) {
     EXPECT_FALSE(Load());
-    EXPECT_NE(err.find("quorin: demo.dmo cannot be read: I/O error 2 (file not found)\n"),
+    EXPECT_NE(err.find("quorin: cannot read demo.dmo: not found; I/O error 2 (file not found)\n"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("quorin: no demo to play; the next save tries again\n"), std::string::npos);
@@ -265,7 +273,9 @@ TEST_F(Session, ALayersCreateWithoutMethodListIsReportedAndTheRunGoesOn) {
     FrameAt(1000);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("quorin: at 1.000 s a layer's Create found a method list it cannot read: "
-                        "I/O error 2 (file not found); that instance does nothing\n"),
+                        "the method list of plug-in 'plugins\\nolist': cannot read "
+                        "plugins/nolist.inf: not found; I/O error 2 (file not found); that "
+                        "instance does nothing\n"),
               std::string::npos)
         << said;
     EXPECT_EQ(FrameAt(1100), "setTimeDLL(1100)\nExecuteDLL(alpha)\nalpha(on)\n");

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace {
 
 using PluginHost = DemoFolderTest;
@@ -127,6 +130,55 @@ TEST_F(PluginHost, DllNamesMapToSharedObjects) {
     plugin.LoadLibraryFile("PLUGINS\\named.dll");
     ASSERT_TRUE(plugin.Loaded());
     EXPECT_EQ(plugin.IndexOfMethod("beta"), 0);
+}
+
+// A hostile demo folder: a FIFO or a link to a device where a library or a method list should
+// be is refused at once (no wait in open, no endless read).
+TEST_F(PluginHost, LibrariesAndMethodListsMustBeRegularFiles) {
+    ASSERT_EQ(::mkfifo("plugins/piped.so", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "plugins" / "zero.so");
+    TPlugin piped;
+    TPlugin zero;
+    testing::internal::CaptureStderr();
+    piped.LoadLibraryFile("plugins\\piped");
+    zero.LoadLibraryFile("plugins\\zero");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "quorin: cannot load plug-in 'plugins\\piped': plugins/piped.so is not a file (a "
+              "FIFO)\n"
+              "quorin: cannot load plug-in 'plugins\\zero': plugins/zero.so is not a file (a "
+              "device)\n");
+    EXPECT_FALSE(piped.Loaded());
+    EXPECT_FALSE(zero.Loaded());
+
+    std::filesystem::remove(dir / "plugins" / "recorder.inf");
+    ASSERT_EQ(::mkfifo("plugins/recorder.inf", 0600), 0);
+    TPlugin listed;
+    try {
+        listed.LoadLibraryFile("plugins\\recorder");
+        ADD_FAILURE() << "loaded";
+    } catch (const TIOError& error) {
+        EXPECT_EQ(error.Code(), 5);
+        EXPECT_EQ(error.Detail(), "the method list of plug-in 'plugins\\recorder': cannot read "
+                                  "plugins/recorder.inf: not a file (a FIFO)");
+    }
+}
+
+// Demos may share plug-ins kept in another folder: loaded, and said once.
+TEST_F(PluginHost, APluginOutsideTheDemoFolderIsLoadedAndSaid) {
+    std::filesystem::create_directories(dir / "demo");
+    std::filesystem::current_path(dir / "demo");
+    TDemoInstanceCollection instances;
+    instances.SetPluginPath("..\\plugins\\");
+    testing::internal::CaptureStderr();
+    instances.AddInstance("recorder", "a", "demo.dmo", 30);
+    instances.AddInstance("recorder", "b", "demo.dmo", 32);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(instances.Items(0).Plugin.Loaded());
+    EXPECT_EQ(err,
+              "quorin: demo.dmo:30: plug-in '..\\plugins\\recorder' is loaded from outside "
+              "the demo folder: " +
+                  (std::filesystem::canonical(dir.Path()) / "plugins" / "recorder.so").string() +
+                  "\n");
 }
 
 using Instances = DemoFolderTest;

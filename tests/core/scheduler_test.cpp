@@ -101,6 +101,73 @@ TEST_F(Scheduler, CycleThroughTwoLayersEnds) {
     testing::internal::GetCapturedStderr();
 }
 
+// A layer section of `count` layers L0, L1, ..., each covering positions 0 to 100000 and
+// running "rec alpha <its number>" and then "<verb> L<the next number>", the verb taken in turn
+// from `verbs`.
+std::string Chain(int count, const std::vector<std::string>& verbs) {
+    std::string text = std::to_string(count - 1) + "\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "L" + n + "\n1\n0\n-1\nrec alpha " + n + "\n" +
+                verbs[static_cast<size_t>(i) % verbs.size()] + " L" + std::to_string(i + 1) +
+                "\n0\n100000\n";
+    }
+    return text;
+}
+
+size_t Count(const std::string& log, const std::string& call) {
+    size_t count = 0;
+    for (size_t at = log.find(call); at != std::string::npos; at = log.find(call, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// 50,000 layers each running the next by Call or DoStack in turn (a made-up project to exhaust
+// the stack): the chain is cut at the depth limit, once said.
+TEST_F(Scheduler, ChainsDeeperThanTheLimitAreCut) {
+    constexpr int kLayers = 50000;
+    constexpr int kDepth = TDemo::MaxLayerDepth;
+    Load(Chain(kLayers, {"Call", "DoStack"}));
+    demo.SetPosition(40);
+    testing::internal::CaptureStderr();
+    const struct {
+        const char* entry;
+        int first; // the layer the chain starts at
+    } entries[] = {{"Call L0", 0}, {"DoStack L0", 0}, {"Call L1", 1}};
+    for (const auto& e : entries) {
+        ClearLog("recorder");
+        demo.RunCommand(e.entry);
+        const std::string log = LogOf("recorder");
+        EXPECT_EQ(Count(log, "alpha("), static_cast<size_t>(kDepth)) << e.entry;
+        // The deepest layer run is the limit's number of layers down the chain.
+        const std::string deepest = "alpha(" + std::to_string(e.first + kDepth - 1) + ")\n";
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), deepest.size())), deepest)
+            << e.entry;
+    }
+    // Said once for the run, though the limit was met three times.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "quorin: layers calling layers (Call, DoStack) nest deeper than " +
+                  std::to_string(kDepth) + " levels at layer 'L" + std::to_string(kDepth) +
+                  "'; deeper calls are skipped\n");
+}
+
+// Every layer of a chain active: each runs once on its own and once for every layer before it
+// that reaches it within the depth limit.
+TEST_F(Scheduler, EveryLayerOfAChainRunsAsOftenAsTheChainsReachingIt) {
+    constexpr int kLayers = 300;
+    constexpr int kDepth = TDemo::MaxLayerDepth;
+    Load(Chain(kLayers, {"Call"}));
+    testing::internal::CaptureStderr();
+    const std::string log = Frame(40);
+    testing::internal::GetCapturedStderr();
+    for (const int layer : {0, 1, 100, kDepth - 1, kDepth, kLayers - 1}) {
+        EXPECT_EQ(Count(log, "alpha(" + std::to_string(layer) + ")\n"),
+                  static_cast<size_t>(std::min(layer + 1, kDepth)))
+            << "layer " << layer;
+    }
+}
+
 TEST_F(Scheduler, BlockContentWithASpaceSplitsInTheInterpreter) {
     Load("0\nmain\n-1\n0\n0\n0\n100\nrec extra\n");
     EXPECT_EQ(Frame(50, 1000), "getBlockInfo(extra0,625,1000)\n");

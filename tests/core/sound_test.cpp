@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
 namespace {
 
 class Sound : public ::testing::Test {
@@ -51,6 +55,36 @@ TEST_F(Sound, MissingFileStillCountsAsPlaying) {
     EXPECT_EQ(output.calls, (std::vector<std::string>{"open", "start 0"}));
 }
 
+// In place of music.mp3: a folder, a FIFO, a link to a device. Never opened; the timeline runs.
+TEST_F(Sound, MusicThatIsNoFileIsToldAndTheDemoPlaysSilently) {
+    struct Case {
+        const char* kind;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a folder", [this] { std::filesystem::create_directory(dir / "music.mp3"); }},
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo("music.mp3", 0600), 0); }},
+        {"a device", [this] { std::filesystem::create_symlink("/dev/zero", dir / "music.mp3"); }},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        FakeMusic fresh;
+        TDemoPlatform withFresh;
+        withFresh.Music = &fresh;
+        TSound music(withFresh);
+        music.Init();
+        testing::internal::CaptureStderr();
+        music.OpenStream("music.mp3");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "quorin: no music: 'music.mp3' is not a file (" + std::string(c.kind) +
+                      "); the demo plays silently\n");
+        music.Play();
+        EXPECT_TRUE(music.IsPlaying());
+        EXPECT_EQ(fresh.calls, (std::vector<std::string>{"open", "start 0"})) << c.kind;
+        std::filesystem::remove(dir / "music.mp3");
+    }
+}
+
 TEST_F(Sound, AFailingOutputLeavesTheTimelineRunning) {
     dir.Write("music.mp3", "not music at all");
     struct Case {
@@ -65,7 +99,7 @@ TEST_F(Sound, AFailingOutputLeavesTheTimelineRunning) {
         {"a file the output cannot play",
          true,
          false,
-         "quorin: cannot play music 'music.mp3': not an MP3 file\n",
+         "quorin: cannot play music 'music.mp3': not an MP3 file; the demo plays silently\n",
          {"open", "load music.mp3", "start 0"}},
     };
     for (const Case& c : cases) {

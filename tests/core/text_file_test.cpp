@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 namespace {
@@ -100,12 +102,58 @@ TEST(OpenProjectFile, FatalErrorsCarryTheirNumber) {
     EXPECT_STREQ(TIOError(106).what(), "I/O error 106");
 }
 
+// A hostile demo folder: only regular files are read, and only up to a cap; nothing blocks.
+TEST(OpenProjectFile, OnlyRegularFilesOfASaneSizeAreRead) {
+    testing_support::TempDir dir;
+    dir.Chdir();
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo("fifo.dmo", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.dmo");
+    dir.Write("big.dmo", std::string(100, '1'));
+    struct Case {
+        const char* path;
+        uint64_t cap;
+        int code;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"folder", TTextFile::kMaxProjectBytes, 5, "cannot read folder: not a file (a folder)"},
+        {"fifo.dmo", TTextFile::kMaxProjectBytes, 5, "cannot read fifo.dmo: not a file (a FIFO)"},
+        {"zero.dmo", TTextFile::kMaxProjectBytes, 5, "cannot read zero.dmo: not a file (a device)"},
+        {"big.dmo", 99, 100, "cannot read big.dmo: too large (100 bytes; the limit is 99)"},
+        {"missing.dmo", TTextFile::kMaxProjectBytes, 2, "cannot read missing.dmo: not found"},
+    };
+    for (const Case& c : cases) {
+        try {
+            TTextFile::Open(c.path, c.cap);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const TIOError& error) {
+            EXPECT_EQ(error.Code(), c.code) << c.path;
+            EXPECT_EQ(error.Detail(), c.detail);
+        }
+    }
+    // At the cap it is read.
+    EXPECT_EQ(TTextFile::Open("big.dmo", 100)->CurrentLineText().size(), 100u);
+}
+
 TEST(OpenProjectFile, WindowsNamesFindTheFile) {
     testing_support::TempDir dir;
     dir.Write("Demos/Intro/demo.dmo", "version2\n9\n");
     dir.Chdir();
     auto file = OpenProjectFile("demos\\INTRO\\Demo.dmo");
     EXPECT_EQ(ReadInteger(*file), 9);
+}
+
+TEST(TextFileLine, CountsLineEndsBeforeTheNextByte) {
+    auto file = TTextFile::FromBytes("a\r\nb\n\nc");
+    EXPECT_EQ(file->Line(), 1);
+    ReadTextLine(*file);
+    EXPECT_EQ(file->Line(), 2);
+    ReadTextLine(*file);
+    ReadTextLine(*file);
+    EXPECT_EQ(file->Line(), 4);
+    ReadTextLine(*file);
+    EXPECT_EQ(file->Line(), 4) << "at the end";
 }
 
 } // namespace

@@ -114,6 +114,30 @@ TEST_P(ExampleTest, CaptureLooksLikeADemo) {
         RecordProperty("colours_" + std::to_string(second), static_cast<int>(colours));
     }
 }
+
+// The player's look over the demo, with its plug-ins started and its models loaded, finds
+// nothing to say, and sees the end at 30 s.
+TEST_P(ExampleTest, PassesTheCheckClean) {
+    testing_support::TempDir dir;
+    const testing_support::ProcessResult run = testing_support::RunProcess(
+        {QUORIN_PLAYER_PATH, "--check", Example(GetParam().name).string()}, dir.Path(), {}, 120);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("; it ends at 30 s (Exit in layer 'end', line "), std::string::npos)
+        << run.out;
+}
+
+// What a plug-in says while the check loads the demo counts as a warning: the showcase without
+// its crate's texture.
+TEST(ExampleCheck, APluginsMessageMakesTheCheckWarn) {
+    testing_support::TempDir dir;
+    fs::copy(Example("showcase"), dir / "showcase", fs::copy_options::recursive);
+    fs::remove(dir / "showcase" / "data" / "crate.bmp");
+    const testing_support::ProcessResult run = testing_support::RunProcess(
+        {QUORIN_PLAYER_PATH, "--check", "showcase"}, dir.Path(), {}, 120);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("crate.bmp"), std::string::npos) << run.err;
+}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(

@@ -159,8 +159,9 @@ TEST(Installed, CPluginBuildsWithTheCMakePackageAndWithPkgConfig) {
     fs::copy_file(dir / "glow.so", demo / "plugins" / "glow.so");
     testing_support::WriteFile(demo / "plugins" / "glow.inf", "glow\nmethods\nfill\n");
     fs::copy_file(Prefix() / "share/quorin/examples/cubefield/music.mp3", demo / "music.mp3");
-    testing_support::WriteFile(demo / "demo.dmo", "version2\n1\n-1\n0\n\n\nplugins\\\n\nGlow\n0\n"
+    testing_support::WriteFile(demo / "demo.dmo", "version2\n1\n-1\n0\n\n\nplugins\\\n\nGlow\n1\n"
                                                   "fill\n0\n0\n-1\nglow fill 0.2,0.6,1\n0\n5120\n"
+                                                  "end\n0\n0\n-1\nExit\n5120\n5280\n"
                                                   "0\nglow\nglow\n");
     std::string err;
     const std::vector<Picture> frames =

@@ -64,6 +64,14 @@ TEST(ParseOptionsTest, EditLoopAndClock) {
     EXPECT_FALSE(started.options.musicClock);
 }
 
+TEST(ParseOptionsTest, CheckReadsTheDemoFolderGiven) {
+    const ParsedOptions parsed = Parse({"--check", "demos/one"});
+    ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
+    EXPECT_TRUE(parsed.options.check);
+    EXPECT_EQ(parsed.options.demoDir, "demos/one");
+    EXPECT_FALSE(Parse({"demos/one"}).options.check);
+}
+
 TEST(ParseOptionsTest, DoubleDashMakesTheNextWordTheFolder) {
     const ParsedOptions parsed = Parse({"--", "--windowed"});
     ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
@@ -138,6 +146,12 @@ TEST(ParseOptionsTest, MalformedCommandLinesAreErrorsThatSayWhat) {
         {{"--capture", "out", "--fps", "25", "--edit"}, "--edit"},
         {{"--capture", "out", "--fps", "25", "--loop", "1:2"}, "--loop"},
         {{"--capture", "out", "--fps", "25", "--clock", "ticks"}, "--clock"},
+        {{"--check", "--capture", "out", "--fps", "25"}, "--check"},
+        {{"--check=yes"}, "--check"},
+        {{"--edit", "--size", "1920x1080"}, "--size"},
+        {{"--check", "--edit"}, "--edit"},
+        {{"--loop", "1:2", "--check"}, "--loop"},
+        {{"--check", "--clock", "music"}, "--clock"},
         {{"--new-demo"}, "--new-demo"},
         {{"--new-demo="}, "--new-demo"},
         {{"--new-demo", "a", "b"}, "'b'"},
@@ -173,8 +187,8 @@ TEST(ParseOptionsTest, NewDemoAndBundleWorkOnFoldersAndPlayNothing) {
 TEST(ParseOptionsTest, HelpHasOneLineForEveryOption) {
     const std::string help = HelpText("QuorinPlayerSmall");
     for (const char* option :
-         {"--windowed", "--start", "--capture", "--fps", "--duration", "--new-demo", "--bundle",
-          "--edit", "--loop", "--clock", "--help", "--version"}) {
+         {"--windowed", "--start", "--capture", "--fps", "--duration", "--check", "--new-demo",
+          "--bundle", "--edit", "--loop", "--clock", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
     }
     EXPECT_NE(help.find("DEMO_DIR"), std::string::npos);

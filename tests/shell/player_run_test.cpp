@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -71,10 +73,19 @@ protected:
     // Runs the player in the demo folder; later `env` entries win over the defaults.
     ProcessResult Run(const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                        "QUORIN_MESSAGES=stderr",
-                                        "QUORIN_RECORDER_LOG=" + (dir_ / "recorder.log").string()};
+                                        "QUORIN_MESSAGES=stderr", RecorderLogSetting()};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         return testing_support::RunProcess({QUORIN_PLAYER_PATH}, dir_.Path(), env, 60);
+    }
+    // `QuorinPlayerSmall --check` in the demo folder, in the environment a user would give it:
+    // a video driver that cannot work here, and no word on where messages go.
+    ProcessResult Check() {
+        return testing_support::RunProcess(
+            {QUORIN_PLAYER_PATH, "--check"}, dir_.Path(),
+            {"SDL_VIDEODRIVER=x11", "DISPLAY=", RecorderLogSetting()}, 60);
+    }
+    std::string RecorderLogSetting() const {
+        return "QUORIN_RECORDER_LOG=" + (dir_ / "recorder.log").string();
     }
 
     // Puts the recording plug-in into plugins/ and writes demo.dmo with an instance "rec".
@@ -110,6 +121,13 @@ protected:
     static int TimeOf(const std::string& line) {
         return std::stoi(line.substr(std::string("setTimeDLL(").size()));
     }
+    // The time the last frame of the run sent, or -1 when none ran.
+    static int LastFrameTime(const std::vector<std::string>& log) {
+        const auto last = std::find_if(log.rbegin(), log.rend(), [](const std::string& line) {
+            return StartsWith(line, "setTimeDLL(");
+        });
+        return last == log.rend() ? -1 : TimeOf(*last);
+    }
 
     TempDir dir_;
 };
@@ -117,26 +135,31 @@ protected:
 TEST_F(PlayerRunTest, MissingProjectFileEndsWithErrorTwoBeforeAnyWindow) {
     const ProcessResult result = Run();
     EXPECT_EQ(result.exitCode, 2) << result.err;
-    // One report, the I/O error; a window set-up would have said more (the offscreen driver
-    // has no 800 x 600 mode to switch to).
-    EXPECT_EQ(result.err, "Error: I/O error 2\n");
+    // What is missing, then the I/O error; a window set-up would have said more (the
+    // offscreen driver has no 800 x 600 mode to switch to).
+    EXPECT_EQ(result.err, "quorin: cannot read demo.dmo: not found\nError: I/O error 2\n");
 }
 
 TEST_F(PlayerRunTest, MalformedNumberEndsWithError106) {
     struct Case {
         const char* what;
         std::string dmo;
+        std::string place; // the line before the box
     };
     const Case cases[] = {
-        {"header, in the pre-read", "version2\n1x\n"},
-        {"layer section, in the full load", "1\n0\n0\n\n\n\nplugins\\\n\nT\nlots\n"},
+        {"header, in the pre-read", "version2\n1x\n",
+         "quorin: demo.dmo:2: expected a whole number (the header's first number, a flag), "
+         "found \"1x\"\n"},
+        {"layer section, in the full load", "1\n0\n0\n\n\n\nplugins\\\n\nT\nlots\n",
+         "quorin: demo.dmo:10: expected a whole number (the last layer index), found \"lots\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir_.Write("demo.dmo", c.dmo);
         const ProcessResult result = Run();
         EXPECT_EQ(result.exitCode, 106) << result.err;
-        EXPECT_NE(result.err.find("Error: I/O error 106"), std::string::npos) << result.err;
+        const std::string said = c.place + "Error: I/O error 106\n";
+        EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
     }
 }
 
@@ -155,7 +178,10 @@ TEST_F(PlayerRunTest, MethodListMissingWhenALayerCreatesAnInstanceEndsWithError2
 
     const ProcessResult result = Run();
     EXPECT_EQ(result.exitCode, 2) << result.err;
-    const std::string box = "Error: I/O error 2\n";
+    // A Create in a layer has no line of its own to name; the missing file is named.
+    const std::string box = "quorin: the method list of plug-in 'plugins\\listless': cannot read "
+                            "plugins/listless.inf: not found\n"
+                            "Error: I/O error 2\n";
     EXPECT_EQ(result.err.rfind(box), result.err.size() - box.size()) << result.err;
     // Nothing after the failed read: no further command, no further frame.
     const std::vector<std::string> log = Log();
@@ -184,12 +210,7 @@ TEST_F(PlayerRunTest, AHugeTitleIsReportedOnceAndTheRunGoesOn) {
     EXPECT_NE(at, std::string::npos) << result.err;
     EXPECT_EQ(result.err.find(said, at + 1), std::string::npos) << "said twice";
     // Frames ran up to the Exit at 1 s.
-    const std::vector<std::string> log = Log();
-    ASSERT_FALSE(log.empty());
-    EXPECT_GE(TimeOf(*std::find_if(
-                  log.rbegin(), log.rend(),
-                  [](const std::string& line) { return StartsWith(line, "setTimeDLL("); })),
-              1000);
+    EXPECT_GE(LastFrameTime(Log()), 1000);
 }
 
 TEST_F(PlayerRunTest, WindowSystemThatCannotStartIsReportedAndEndsWithZero) {
@@ -289,6 +310,140 @@ TEST_F(PlayerRunTest, EveryFrameSendsTheTimeBeforeLayersAndNoLayerRunsBefore250m
         }
     }
     EXPECT_GE(frames.back().time, 2000);
+}
+
+// A hostile demo folder: demo.dmo that is no regular file is refused before anything is read
+// from it (a FIFO would block an open, /dev/zero never ends), with error 5 as a folder always
+// had.
+TEST_F(PlayerRunTest, ProjectFileThatIsNoFileEndsWithErrorFive) {
+    struct Case {
+        const char* kind;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [this] { ASSERT_EQ(::mkfifo((dir_ / "demo.dmo").c_str(), 0600), 0); }},
+        {"a device", [this] { fs::create_symlink("/dev/zero", dir_ / "demo.dmo"); }},
+        {"a folder", [this] { fs::create_directory(dir_ / "demo.dmo"); }},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        const ProcessResult result = Run();
+        EXPECT_EQ(result.exitCode, 5) << c.kind;
+        EXPECT_EQ(result.err, "quorin: cannot read demo.dmo: not a file (" + std::string(c.kind) +
+                                  ")\nError: I/O error 5\n");
+        fs::remove(dir_ / "demo.dmo");
+    }
+}
+
+// A soundtrack that cannot be played is told once; the timeline runs without it to its Exit.
+TEST_F(PlayerRunTest, MusicThatCannotPlayIsToldOnceAndTheDemoPlaysSilently) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string said; // the start of the one line
+    };
+    const Case cases[] = {
+        {"a folder", [this] { fs::create_directory(dir_ / "music.mp3"); },
+         "quorin: no music: 'music.mp3' is not a file (a folder); the demo plays silently\n"},
+        {"an empty file", [this] { dir_.Write("music.mp3", ""); },
+         "quorin: cannot play music 'music.mp3': "},
+        {"text", [this] { dir_.Write("music.mp3", "la la la\n"); },
+         "quorin: cannot play music 'music.mp3': "},
+        {"a PNG picture",
+         [this] { dir_.Write("music.mp3", std::string("\x89PNG\r\n\x1a\n", 8) + "IHDR"); },
+         "quorin: cannot play music 'music.mp3': "},
+    };
+    Project project;
+    project.layers = {{"draws", {"rec draw x"}, {{0, 100000}}, {}},
+                      {"stop", {"Exit"}, {{160, 100000}}, {}}};
+    WriteRecorderProject(project);
+    if (IsSkipped()) {
+        return;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        fs::remove(dir_ / "recorder.log");
+        const ProcessResult result = Run();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        // Nothing but that line (and the window's full-screen switch that the offscreen driver
+        // refuses).
+        const std::string fullScreen = "Error: Unable to switch to fullscreen!\n";
+        std::string err = result.err;
+        if (err.rfind(fullScreen, 0) == 0) {
+            err.erase(0, fullScreen.size());
+        }
+        EXPECT_EQ(err.rfind(c.said, 0), 0u) << result.err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << result.err;
+        EXPECT_NE(err.find("the demo plays silently\n"), std::string::npos) << result.err;
+        // The timeline went on to the Exit at 1 s.
+        EXPECT_GE(LastFrameTime(Log()), 1000);
+        fs::remove_all(dir_ / "music.mp3");
+    }
+}
+
+// --check reads the whole demo, starts its plug-ins in an offscreen context and runs the
+// start-up commands, looks at the soundtrack without decoding it, but plays no frame.
+TEST_F(PlayerRunTest, CheckExitsZeroOneOrTheReadingErrorsCode) {
+    struct Case {
+        const char* what;
+        std::string startUp;  // the start-up command
+        std::string drawLine; // a content line of layer "draws"
+        bool musicFolder;     // a folder in the soundtrack's place; else a file that is no MP3
+        int exitCode;
+        std::string err;     // all that is said
+        std::string summary; // on standard output
+    };
+    const Case cases[] = {
+        {"a clean demo", "rec alpha 1", "rec draw x", false, 0, "",
+         "demo.dmo: 2 layers, 2 blocks, 1 instance, 0 models; the timeline runs to 625 s; it "
+         "ends at 1 s (Exit in layer 'stop', line 23)\n"},
+        {"a method the plug-in does not list", "rec alpha 1", "rec drw x", false, 1,
+         "quorin: demo.dmo:16: instance 'rec' (plug-in 'plugins\\recorder') has no method "
+         "'drw'; did you mean 'draw'?\n",
+         "demo.dmo: 2 layers, 2 blocks, 1 instance, 0 models; the timeline runs to 625 s; it "
+         "ends at 1 s (Exit in layer 'stop', line 23)\n"},
+        {"a folder named music.mp3", "rec alpha 1", "rec draw x", true, 1,
+         "quorin: no music: 'music.mp3' is not a file (a folder); the demo plays silently\n",
+         "demo.dmo: 2 layers, 2 blocks, 1 instance, 0 models; the timeline runs to 625 s; it "
+         "ends at 1 s (Exit in layer 'stop', line 23)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project;
+        project.dataStack = {c.startUp};
+        project.layers = {{"draws", {c.drawLine}, {{0, 100000}}, {}},
+                          {"stop", {"Exit"}, {{160, 100000}}, {}}};
+        WriteRecorderProject(project);
+        if (IsSkipped()) {
+            return;
+        }
+        if (c.musicFolder) {
+            fs::create_directory(dir_ / "music.mp3");
+        } else {
+            dir_.Write("music.mp3", "not decoded by the check");
+        }
+        const ProcessResult result = Check();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, c.summary);
+        // Started and its start-up command run, in a context of its own; no frame.
+        const std::vector<std::string> log = Log();
+        ASSERT_EQ(log.size(), 3u) << testing::PrintToString(log);
+        EXPECT_TRUE(StartsWith(log[0], "InitDLL(") && log[0] != "InitDLL(0)") << log[0];
+        EXPECT_EQ(log[1], "ExecuteDLL(alpha)");
+        EXPECT_EQ(log[2], "alpha(1)");
+        fs::remove_all(dir_ / "plugins");
+        fs::remove_all(dir_ / "music.mp3");
+        fs::remove(dir_ / "recorder.log");
+    }
+
+    dir_.Write("demo.dmo", "version2\n1\n0\nnone\n");
+    const ProcessResult malformed = Check();
+    EXPECT_EQ(malformed.exitCode, 106);
+    EXPECT_EQ(malformed.err, "quorin: demo.dmo:4: expected a whole number (the header's third "
+                             "number, which is ignored), found \"none\"\nError: I/O error 106\n");
+    EXPECT_EQ(malformed.out, "");
 }
 
 } // namespace

@@ -91,7 +91,10 @@ echo "the edited title appeared $((($(date +%s%N) - saved) / 1000000)) ms after 
 
 # A malformed save: reported, and the demo plays on.
 printf '%s\n' version2 1x >"$demo/demo.dmo"
-reported() { grep -q "^quorin: demo.dmo line 2: I/O error 106 (a malformed number)$" "$demo/err.txt"; }
+reported() {
+    grep -q '^quorin: demo.dmo:2: expected a whole number .*, found "1x"; I/O error 106 (a malformed number)$' \
+        "$demo/err.txt"
+}
 wait_until "$bound" reported || fail "the malformed demo.dmo was not reported"
 ended && fail "the player ended after a malformed demo.dmo"
 seen=$(frames)
