@@ -25,8 +25,8 @@ struct TInstanceEntry {
 // A malformed count throws TIOError 106.
 std::vector<TInstanceEntry> ReadInstanceEntries(TTextFile& file);
 
-// Where a plug-in library is loaded from, given the path PluginLibraryPath made of its name.
-// Empty: from that path. Edit mode loads private copies, so that a library rebuilt at the same
+// Where a plug-in library is loaded from, given the library the plug-in search found
+// (plugin_search.h). Empty: from that path. Edit mode loads private copies, so that a library rebuilt at the same
 // path is a new library to the loader.
 using TLibraryLocator = std::function<std::string(const std::string& libraryPath)>;
 
