@@ -37,7 +37,10 @@ def load_results(folder):
     """{table: {case: {series: Entry}}}."""
     entries = defaultdict(Entry)
     for path in sorted(folder.glob("*.json")):
-        for b in json.loads(path.read_text())["benchmarks"]:
+        data = json.loads(path.read_text())
+        if "benchmarks" not in data:
+            continue  # not a Google Benchmark: the drift and capture sections read these
+        for b in data["benchmarks"]:
             name = b.get("run_name", b["name"])
             while SUFFIX.search(name):
                 name = SUFFIX.sub("", name)
@@ -413,6 +416,50 @@ def main():
                "CPU / wall.\n")
     simple_table(tables.get("build-cubefield", {}), "boxes list", "goal",
                  lambda o, p, s, c: ("none set", None), out)
+
+    # 6. Clock drift.
+    drift_runs = [json.loads(path.read_text())
+                  for path in sorted(args.results.glob("clock-drift-*.json"))]
+    out.append("## 6. Clock drift against the music\n")
+    out.append(
+        "Two demos (one empty layer, no plug-in) run frame after frame side by side for 60 s "
+        "on one soundtrack played by SDL2_mixer (a 70-s stereo tone, 44.1 kHz): one under the "
+        "tick clock (the default: the system's millisecond counter from the start), one under "
+        "the music clock (`--clock music`: the mixer's play position, run on with the ticks "
+        "between its steps). Each time the mixer reports a new position (every mixing buffer, "
+        "46 ms) the drift of a clock is the time its demo told the plug-ins in that frame minus "
+        "that position; positive means the picture runs ahead of the music. *after 60 s*: the "
+        "median over the last second; *largest*: the largest size over the run. *stalls*: the "
+        "whole process stopped twice for 500 ms (at 20 s and 40 s), as a machine that stops a "
+        "program does: the tick counter runs on, the audio does not. The audio driver is SDL's "
+        "`dummy` (no sound card here), whose clock runs slightly fast against the tick counter. "
+        "Goal: the music clock within one mixing buffer (46 ms) of the music after 60 s.\n")
+    if drift_runs:
+        out.append("| run | tick clock after 60 s | tick clock, largest | music clock after 60 s "
+                   "| music clock, largest | goal met | frames | mixer reports | CPU / wall |")
+        out.append("|---|---|---|---|---|---|---|---|---|")
+        def signed_ms(value):
+            return "-" if value is None else f"{value:+.0f} ms"
+
+        def plain_ms(value):
+            return "-" if value is None else f"{value:.0f} ms"
+
+        met = 0
+        for run in drift_runs:
+            name = "stalls" if run["stalls"] else "steady"
+            end = run["music"]["end_ms"]
+            ok = end is not None and abs(end) <= 46
+            met += ok
+            out.append(f"| {name} ({run['driver']}) | {signed_ms(run['ticks']['end_ms'])} | "
+                       f"{plain_ms(run['ticks']['largest_ms'])} | {signed_ms(end)} | "
+                       f"{plain_ms(run['music']['largest_ms'])} | {yes_no(ok)} | "
+                       f"{run['frames']} | {run['reports']} | "
+                       f"{run['cpu_s']:.2f} s / {run['wall_s']:.1f} s |")
+        out.append("")
+        summary.append(("The music clock within one mixing buffer of the music after 60 s",
+                        met, len(drift_runs)))
+    else:
+        out.append("(not run)\n")
 
     out.extend(capture.report_section(args.results / "capture.json", summary, yes_no))
 

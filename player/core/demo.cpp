@@ -172,6 +172,14 @@ int32_t TDemo::CurrentTime() const {
     return static_cast<int32_t>(LastTick - StartTick + static_cast<uint32_t>(TimeOffset));
 }
 
+void TDemo::SetCurrentTime(int32_t ms) {
+    if (ClockRunning) {
+        LastTick = Ticks();
+    }
+    StartTick = LastTick;
+    TimeOffset = ms;
+}
+
 void TDemo::SetStartTime(int32_t ms) {
     assert(!ClockRunning && "SetStartTime after Start: the clock and the music would part");
     // The clock and the music start at the same point of the timeline.
@@ -195,6 +203,11 @@ TFrameResult TDemo::RunFrame() {
     assert(ProjectLoaded && "RunFrame before Start: no project is loaded");
     // One clock sample per frame: every reading of the time below sees the same value.
     UpdateClock();
+    return RunSampledFrame();
+}
+
+TFrameResult TDemo::RunSampledFrame() {
+    assert(ProjectLoaded && "RunSampledFrame before Start: no project is loaded");
     if (Music->IsPlaying()) {
         SetPosition(20 * (CurrentTime() / 125));
     }

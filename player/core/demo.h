@@ -63,7 +63,7 @@ public:
     bool ClockRunning = false;
     uint32_t LastTick = 0;
     uint32_t StartTick = 0;
-    int32_t TimeOffset = 0; // ms added to the clock time
+    int32_t TimeOffset = 0; // ms added to the clock time: the start time, moved by every seek
     bool ProjectLoaded = false;
     // Loading progress in percent; drives the loading bar.
     int32_t Progress = 0;
@@ -87,6 +87,9 @@ public:
     // The frame is run in full either way; the platform ends the run after a Quit. A layer's
     // Create whose method list cannot be read throws TIOError.
     TFrameResult RunFrame();
+    // RunFrame without its clock sample (steps 2 to 6), for a controller that samples the clock
+    // and sets the time itself (player/core/edit_playback.h).
+    TFrameResult RunSampledFrame();
     // Where the timeline and the music begin, in ms from their start. Before Start only.
     void SetStartTime(int32_t ms);
 
@@ -116,7 +119,13 @@ public:
     void StopClock();
     void UpdateClock();
     int32_t CurrentTime() const;
+    // Moves the clock so that CurrentTime() reads `ms` from now on, the way a start time does:
+    // a running clock is sampled now and runs on from `ms`; a stopped one stays at `ms`. The
+    // position and the plug-ins follow at the next frame.
+    void SetCurrentTime(int32_t ms);
     void SetPosition(int32_t ticks) { Position = ticks; }
+    // The platform's tick counter in ms (0 without one).
+    uint32_t Ticks() const;
 
     // One command line.
     void RunCommand(const std::string& line);
@@ -133,7 +142,6 @@ public:
     static constexpr int32_t MaxLayerDepth = 256;
 
 private:
-    uint32_t Ticks() const;
     // True when layer `index` cannot run now: it is already running in the current chain of
     // Call / DoStack, or the chain is MaxLayerDepth deep. The first time for each, says so on
     // stderr. Constant time.

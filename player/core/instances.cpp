@@ -25,7 +25,7 @@ void TDemoInstanceCollection::AddInstance(const std::string& pluginName,
     };
     // The path prefix is joined as written, with no separator: a folder ends in its backslash.
     try {
-        added.Plugin.LoadLibraryFile(pluginPath_ + pluginName, say);
+        added.Plugin.LoadLibraryFile(pluginPath_ + pluginName, say, locator_);
     } catch (const TIOError& error) {
         throw error.Within(place);
     }
@@ -44,26 +44,26 @@ int32_t TDemoInstanceCollection::IndexOf(const std::string& name) const {
     return -1;
 }
 
-void ReadInstanceSection(TTextFile& file,
-                         const std::function<void(const std::string& instanceName,
-                                                  const std::string& pluginName)>& take) {
+std::vector<TInstanceEntry> ReadInstanceEntries(TTextFile& file) {
+    std::vector<TInstanceEntry> entries;
     const int32_t last = ReadInteger(file, "the last instance index");
     for (int64_t i = 0; i <= last && MoreEntries(file, i); ++i) {
-        const std::string instanceName = ReadTextLine(file);
-        const std::string pluginName = ReadTextLine(file);
-        if (!instanceName.empty() && !pluginName.empty()) {
-            take(instanceName, pluginName);
-        }
+        TInstanceEntry entry;
+        entry.InstanceName = ReadTextLine(file);
+        entry.InstanceLine = file.ValueLine();
+        entry.PluginName = ReadTextLine(file);
+        entry.PluginLine = file.ValueLine();
+        entries.push_back(std::move(entry));
     }
+    return entries;
 }
 
 void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
-    ReadInstanceSection(
-        file, [this, &file](const std::string& instanceName, const std::string& pluginName) {
-            // The plug-in name was the last value read; the instance name stands on the line
-            // before.
-            AddInstance(pluginName, instanceName, file.Name(), file.ValueLine() - 1);
-        });
+    for (const TInstanceEntry& entry : ReadInstanceEntries(file)) {
+        if (!entry.InstanceName.empty() && !entry.PluginName.empty()) {
+            AddInstance(entry.PluginName, entry.InstanceName, file.Name(), entry.InstanceLine);
+        }
+    }
 }
 
 void TDemoInstanceCollection::SetTime(int32_t ms) {

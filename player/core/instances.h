@@ -9,15 +9,26 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class TTextFile;
 
-// Reads an instance section from the file's position: its last index, then records of two lines,
-// an instance name and a plug-in name. `take` gets each record whose two lines are both
-// non-empty, in file order; the others are skipped.
-void ReadInstanceSection(TTextFile& file,
-                         const std::function<void(const std::string& instanceName,
-                                                  const std::string& pluginName)>& take);
+// One record of the instance section, as read: the names, and the lines they stand on.
+struct TInstanceEntry {
+    std::string InstanceName;
+    std::string PluginName;
+    int32_t InstanceLine = 0;
+    int32_t PluginLine = 0;
+};
+
+// Reads the instance section (its count, then two lines per record) without creating anything.
+// A malformed count throws TIOError 106.
+std::vector<TInstanceEntry> ReadInstanceEntries(TTextFile& file);
+
+// Where a plug-in library is loaded from, given the library the plug-in search found
+// (plugin_search.h). Empty: from that path. Edit mode loads private copies, so that a library rebuilt at the same
+// path is a new library to the loader.
+using TLibraryLocator = std::function<std::string(const std::string& libraryPath)>;
 
 class TDemoInstance {
 public:
@@ -44,6 +55,9 @@ public:
     const std::string& DeviceContext() const { return deviceContext_; }
     void SetDeviceContext(std::string text) { deviceContext_ = std::move(text); }
 
+    // Used by every later AddInstance.
+    void SetLibraryLocator(TLibraryLocator locator) { locator_ = std::move(locator); }
+
     // Creates instance `instanceName` of plug-in `pluginName`, loads its library
     // (PluginPath() + pluginName) and calls its InitDLL. A taken name is ignored. `file` and
     // `line` say where the instance is declared (empty and 0 for Create): the load's problems
@@ -64,5 +78,6 @@ private:
     TCountedList<std::unique_ptr<TDemoInstance>> items_;
     std::string pluginPath_;
     std::string deviceContext_ = "0";
+    TLibraryLocator locator_;
     std::set<std::string> said_; // the load problems told so far
 };

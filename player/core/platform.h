@@ -22,6 +22,22 @@ public:
     // Unpauses the output and plays the loaded stream, if there is one, once from `offsetMs`
     // into the file. Only after OpenDevice succeeded.
     virtual void Start(int32_t offsetMs) = 0;
+
+    // For pause, seek and a clock that follows the music. An output that cannot do them keeps
+    // these defaults: it plays on, and reports no position.
+    //
+    // Pauses and resumes the stream where it stands.
+    virtual void Pause() {}
+    virtual void Resume() {}
+    // Moves the stream to `offsetMs` into the file (>= 0), also once it has played to its end;
+    // a paused stream stays paused.
+    virtual void Seek(int32_t offsetMs) { (void)offsetMs; }
+    // Where the stream is, in ms from the beginning of the file: true while it is started and
+    // has not ended (paused or not), false otherwise.
+    virtual bool PlayPosition(int32_t& offsetMs) {
+        (void)offsetMs;
+        return false;
+    }
 };
 
 // The platform's hooks, given to the demo before it loads. Every member may stay empty.

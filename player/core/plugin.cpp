@@ -18,11 +18,6 @@ QuorinEntryPoint Lookup(void* handle, const std::string& name) {
     return reinterpret_cast<QuorinEntryPoint>(::dlsym(handle, name.c_str()));
 }
 
-std::string LoaderError() {
-    const char* error = ::dlerror();
-    return error != nullptr ? error : "unknown error";
-}
-
 // Says once per library, however many instances load it, that a plug-in came from a fallback
 // folder and from which.
 void TellFallback(const std::string& name, const PluginFiles& files) {
@@ -35,24 +30,44 @@ void TellFallback(const std::string& name, const PluginFiles& files) {
 
 } // namespace
 
+std::string LibraryFileProblem(const std::string& library) {
+    // Looked at before the loader opens it; a missing library is the loader's to tell.
+    const TFileRead look = LookAtFile(library, kMaxPluginLibraryBytes);
+    if (look.status == TFileStatus::NotAFile || look.status == TFileStatus::TooLarge) {
+        return library + " is " + FileReadProblem(look, kMaxPluginLibraryBytes);
+    }
+    return "";
+}
+
+std::string LoaderErrorFor(const std::string& loadPath, const std::string& libraryPath) {
+    const char* text = ::dlerror();
+    std::string error = text != nullptr ? text : "unknown error";
+    // The loader names the file it mapped; the author knows the library by its own path.
+    if (loadPath != libraryPath) {
+        for (size_t at = error.find(loadPath); at != std::string::npos;
+             at = error.find(loadPath, at + libraryPath.size())) {
+            error.replace(at, loadPath.size(), libraryPath);
+        }
+    }
+    return error;
+}
+
 TPlugin::~TPlugin() {
     if (handle_ != nullptr) {
         ::dlclose(handle_);
     }
 }
 
-void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say) {
+void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say,
+                              const std::function<std::string(const std::string&)>& locator) {
     const TSay& tell = say ? say : TSay(Diagnostic);
     const PluginFiles files = FindPluginFiles(path, PluginFallbacks());
     if (!files.origin.empty()) {
         TellFallback(path, files);
     }
-    // Looked at before the loader opens it; a missing library is the loader's to tell.
-    if (const TFileRead look = LookAtFile(files.library, kMaxPluginLibraryBytes);
-        look.status == TFileStatus::NotAFile || look.status == TFileStatus::TooLarge) {
+    if (const std::string problem = LibraryFileProblem(files.library); !problem.empty()) {
         loaded_ = false;
-        tell("cannot load plug-in '" + path + "': " + files.library + " is " +
-             FileReadProblem(look, kMaxPluginLibraryBytes));
+        tell("cannot load plug-in '" + path + "': " + problem);
         return;
     }
     // Demos may share plug-ins kept elsewhere: allowed, and said. A bare name that the system
@@ -62,7 +77,8 @@ void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say) {
         PathLeavesWorkingFolder(files.library, &resolved)) {
         tell("plug-in '" + path + "' is loaded from outside the demo folder: " + resolved);
     }
-    handle_ = ::dlopen(files.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string loadPath = locator ? locator(files.library) : files.library;
+    handle_ = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         loaded_ = false;
         std::string searched;
@@ -71,7 +87,8 @@ void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say) {
             !PluginFallbacks().empty()) {
             searched = "; not in " + DescribePluginFolders(PluginFallbacks()) + " either";
         }
-        tell("cannot load plug-in '" + path + "': " + LoaderError() + searched);
+        tell("cannot load plug-in '" + path + "': " + LoaderErrorFor(loadPath, files.library) +
+             searched);
         return;
     }
     executeProc_ = Lookup(handle_, "ExecuteDLL");

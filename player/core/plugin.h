@@ -17,6 +17,15 @@ class TTextFile;
 // names are returned, in order, also beyond the table's capacity. Needs no library and no GL.
 std::vector<std::string> ReadMethodNames(TTextFile& file);
 
+// Why `library` must not be given to the loader: it is no regular file (a FIFO would block the
+// loader, a device feed it without end) or is above kMaxPluginLibraryBytes. Empty when it may
+// be given, a missing file included (the loader then says why it cannot load it).
+std::string LibraryFileProblem(const std::string& library);
+
+// The loader's last error (dlerror), with `loadPath`, the file the loader was given, named as
+// `libraryPath`, the library the author knows.
+std::string LoaderErrorFor(const std::string& loadPath, const std::string& libraryPath);
+
 // Bytes a plug-in library may have.
 inline constexpr uint64_t kMaxPluginLibraryBytes = 256ull << 20;
 
@@ -49,8 +58,10 @@ public:
     // library lacks and method names on the list's two ignored lines told, and a library path
     // that leads out of the demo folder. A method list that cannot be read beside a loaded
     // library throws TIOError (a fatal error) naming the file. Name() is `path` either way.
-    // `say` empty: Diagnostic.
-    void LoadLibraryFile(const std::string& path, const TSay& say = nullptr);
+    // `say` empty: Diagnostic. A `locator` (instances.h) names the file the loader maps in
+    // place of the library found.
+    void LoadLibraryFile(const std::string& path, const TSay& say = nullptr,
+                         const std::function<std::string(const std::string&)>& locator = {});
 
     const std::string& Name() const { return name_; }
     bool Loaded() const { return loaded_; }

@@ -30,9 +30,12 @@ TProjectPlugins ReadProjectPlugins(const std::string& fileName) {
     demo.Layers->LoadFromText(*file);
     TProjectPlugins project;
     project.PluginPath = demo.PluginPath;
-    ReadInstanceSection(*file, [&](const std::string&, const std::string& pluginName) {
-        AddOnce(project.Names, pluginName);
-    });
+    for (const TInstanceEntry& entry : ReadInstanceEntries(*file)) {
+        // As the load does: a record with an empty line makes no instance.
+        if (!entry.InstanceName.empty()) {
+            AddOnce(project.Names, entry.PluginName);
+        }
+    }
     for (const std::string& line : demo.DataStack) {
         AddOnce(project.Names, SelectedBy(line));
     }

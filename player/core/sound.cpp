@@ -4,6 +4,8 @@
 #include "common/message.h"
 #include "common/paths.h"
 
+#include <cassert>
+
 void TSound::Init() {
     // Set before the output is asked, so Play() works even when set-up fails.
     initialized_ = true;
@@ -41,4 +43,36 @@ void TSound::Play() {
         platform_.Music->Start(startOffsetMs_);
     }
     playing_ = true;
+}
+
+void TSound::Pause() {
+    if (Started()) {
+        platform_.Music->Pause();
+    }
+}
+
+void TSound::Resume() {
+    if (Started()) {
+        platform_.Music->Resume();
+    }
+}
+
+void TSound::Seek(int32_t ms) {
+    if (Started()) {
+        platform_.Music->Seek(ms < 0 ? 0 : ms);
+    }
+}
+
+bool TSound::PlayPosition(int32_t& ms) const {
+    return Started() && platform_.Music->PlayPosition(ms);
+}
+
+void TSound::ContinueFrom(const TSound& previous) {
+    assert(platform_.Music == previous.platform_.Music &&
+           "ContinueFrom across two audio outputs: the stream belongs to the other one");
+    initialized_ = previous.initialized_;
+    playing_ = previous.playing_;
+    deviceOpen_ = previous.deviceOpen_;
+    hasStream_ = previous.hasStream_;
+    startOffsetMs_ = previous.startOffsetMs_;
 }

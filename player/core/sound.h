@@ -38,7 +38,22 @@ public:
     // Where the stream starts, in milliseconds from the beginning of the file (0 by default).
     void SetStartOffset(int32_t ms) { startOffsetMs_ = ms; }
 
+    // Pause, resume and seek (ms from the beginning of the file) of a started stream; nothing
+    // when none was started on an open device.
+    void Pause();
+    void Resume();
+    void Seek(int32_t ms);
+    // The started stream's position in ms from the beginning of the file; false when there is
+    // none, or it has played to its end.
+    bool PlayPosition(int32_t& ms) const;
+    // Takes over the soundtrack that `previous`, another demo's music on the same output, set
+    // up and started: the stream plays on where it is, and this object answers as that one
+    // did. A reload replaces the demo but not its music.
+    void ContinueFrom(const TSound& previous);
+
 private:
+    bool Started() const { return playing_ && deviceOpen_ && hasStream_; }
+
     const TDemoPlatform& platform_;
     bool initialized_ = false;
     bool playing_ = false;

@@ -37,13 +37,6 @@ std::string ConcatQuoted(const std::string& path) {
 
 } // namespace
 
-std::string SecondsText(int64_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ms / 1000),
-                  static_cast<long long>(ms % 1000));
-    return text;
-}
-
 TVideoStream::~TVideoStream() {
     if (pipe_ >= 0) {
         ::close(pipe_);

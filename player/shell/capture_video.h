@@ -5,14 +5,13 @@
 // ffmpeg cannot read costs the sound, never the video.
 #pragma once
 
+#include "player/core/int_text.h" // SecondsText, for ffmpeg's command lines
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-// Milliseconds as seconds for a command line: "12.345".
-std::string SecondsText(int64_t ms);
 
 // A running ffmpeg that encodes the frames written to it into a silent H.264 MP4.
 class TVideoStream {

@@ -1,12 +1,13 @@
 // QuorinPlayerSmall: plays the demo in the working directory (demo.dmo, music.mp3 and the
 // plug-ins the project names) full screen at 800 x 600, until Escape, an Exit command or a
-// close request. Options (options.h) pick another folder, a window, a start time, or a capture
-// to frames and video.
+// close request. Options (options.h) pick another folder, a window, a start time, a loop, the
+// music as the clock, a capture to frames and video, or edit mode.
 //
 // Exit codes: 0 for every ordinary ending, set-up failures included (they are reported in
 // "Error" boxes); a project file or method list that cannot be read ends the process at once
 // with its I/O error number (2 when demo.dmo is missing, before any window opens; 5 when it is no
-// regular file; 100 when it is too large; 106 for a malformed number). --check ends with 0 for a
+// regular file; 100 when it is too large; 106 for a malformed number); edit mode never ends on
+// what the project holds (it reports and waits for the next save). --check ends with 0 for a
 // clean demo and 1 with warnings. 64 for a command line that cannot be understood, 66 for a demo
 // folder that cannot be entered, 73 for a capture folder that cannot be made; a capture ends
 // with FrameCapture::Finish's code. --new-demo and --bundle end with the codes of new_demo.h and
@@ -62,7 +63,14 @@ int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
     // Layer 0 until the project's first layer takes over the slot and its name.
     shell.Demo->Layers->AddLayer("Untitled");
     // Only the header; a missing or unreadable project file throws here, before any window.
-    shell.Demo->ReadSettings(kProjectFileName);
+    // Edit mode opens its window all the same: its first load reports the error and waits.
+    try {
+        shell.Demo->ReadSettings(kProjectFileName);
+    } catch (const TIOError&) {
+        if (!shell.EditMode) {
+            throw;
+        }
+    }
     shell.Demo->SetStartTime(startMs);
     if (capture == nullptr) {
         RunMessageLoop(shell);
@@ -182,11 +190,16 @@ int main(int argc, char** argv) {
 
     // Alive to the end of the process: a fatal error ends it with the window still up.
     TPlayerShell shell;
-    shell.FullScreen = !options.windowed;
+    shell.FullScreen = !options.windowed && !options.edit;
     if (options.width > 0) {
         shell.PictureWidth = options.width;
         shell.PictureHeight = options.height;
     }
+    shell.EditMode = options.edit;
+    if (options.loop) {
+        shell.Playback.SetLoop(options.loopStartMs, options.loopEndMs);
+    }
+    shell.Playback.SetClockSource(options.musicClock ? TClockSource::Music : TClockSource::Ticks);
     std::unique_ptr<FrameCapture> capture;
     TCaptureSettings captureSettings;
     if (!options.captureDir.empty()) {

@@ -1,5 +1,6 @@
 #include "player/shell/message_loop.h"
 
+#include "player/shell/edit_shell.h"
 #include "player/shell/keys.h"
 #include "player/shell/title.h"
 #include "player/shell/window.h"
@@ -32,7 +33,9 @@ void RefreshTitle(TPlayerShell& shell) {
     if (shell.Demo == nullptr || shell.Window.Handle == nullptr || shell.TitleShown) {
         return;
     }
-    const std::string title = TitleText(*shell.Demo, FrameRate(shell.FrameCount));
+    shell.FrameRate = FrameRate(shell.FrameCount);
+    const std::string title =
+        TitleText(*shell.Demo, shell.FrameRate) + (shell.Playback.Paused() ? kPausedTitleMark : "");
     SDL_SetWindowTitle(shell.Window.Handle, Utf8FromLatin1(title).c_str());
     shell.FrameCount = 0;
     shell.TitleShown = true;
@@ -74,6 +77,7 @@ void RunMessageLoop(TPlayerShell& shell) {
                 PlayerWindowProc(shell, event);
             }
         } else {
+            PollEditSession(shell);
             done = !PlayFrame(shell);
         }
     }
@@ -84,7 +88,9 @@ void RenderFrame(TPlayerShell& shell) {
     if (shell.Demo == nullptr) {
         return;
     }
-    if (shell.Demo->RunFrame() == TFrameResult::Quit) {
+    if (shell.Edit != nullptr) {
+        RenderEditFrame(shell);
+    } else if (shell.Playback.RunFrame(*shell.Demo) == TFrameResult::Quit) {
         PostQuit(); // the frame still completes; the loop takes the quit next
     }
     glFlush();
@@ -111,6 +117,9 @@ void PlayerWindowProc(TPlayerShell& shell, const SDL_Event& event) {
         }
         if (key == kEscapeKey && down) {
             shell.EscapePressed = true;
+        }
+        if (down && shell.Edit != nullptr) {
+            HandleEditKey(shell, event.key);
         }
         break;
     }

@@ -44,7 +44,8 @@ constexpr OptionEntry kOptions[] = {
     {"--help", false},    {"--version", false}, {"--windowed", false}, {"--start", true},
     {"--capture", true},  {"--fps", true},      {"--duration", true},  {"--size", true},
     {"--frames", true},   {"--no-png", false},  {"--no-video", false}, {"--jobs", true},
-    {"--new-demo", true}, {"--bundle", false},  {"--check", false},
+    {"--new-demo", true}, {"--bundle", false},  {"--check", false},    {"--edit", false},
+    {"--loop", true},     {"--clock", true},
 };
 
 // Options that only mean something for a capture.
@@ -89,6 +90,19 @@ bool ParseSeconds(const std::string& text, int32_t& ms) {
         return false;
     }
     ms = static_cast<int32_t>(std::lround(seconds * 1000.0));
+    return true;
+}
+
+bool ParseLoop(const std::string& text, int32_t& startMs, int32_t& endMs) {
+    const size_t colon = text.find(':');
+    int32_t start = 0;
+    int32_t end = 0;
+    if (colon == std::string::npos || !ParseSeconds(text.substr(0, colon), start) ||
+        !ParseSeconds(text.substr(colon + 1), end) || end <= start) {
+        return false;
+    }
+    startMs = start;
+    endMs = end;
     return true;
 }
 
@@ -175,6 +189,20 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             options.check = true;
         } else if (name == "--windowed") {
             options.windowed = true;
+        } else if (name == "--edit") {
+            options.edit = true;
+        } else if (name == "--loop") {
+            if (!ParseLoop(value, options.loopStartMs, options.loopEndMs)) {
+                return Failure("--loop wants START:END in seconds, END after START, such as "
+                               "10:20 or 1.5:4 (got '" +
+                               value + "')");
+            }
+            options.loop = true;
+        } else if (name == "--clock") {
+            if (value != "ticks" && value != "music") {
+                return Failure("--clock wants ticks or music (got '" + value + "')");
+            }
+            options.musicClock = value == "music";
         } else if (name == "--start") {
             if (!ParseSeconds(value, options.startMs)) {
                 return Failure("--start wants seconds, such as 12 or 1.5 (got '" + value + "')");
@@ -238,6 +266,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     if (options.check && !options.captureDir.empty()) {
         return Failure("--check reads a demo without playing it; it cannot capture one");
     }
+    if (options.check && (options.edit || options.loop || wasGiven("--clock"))) {
+        return Failure(std::string("--check reads a demo without playing it; ") +
+                       (options.edit   ? "--edit"
+                        : options.loop ? "--loop"
+                                       : "--clock") +
+                       " does not go with it");
+    }
     if (options.check && (!options.newDemoDir.empty() || options.bundle)) {
         return Failure(std::string("--check reads a demo; ") +
                        (options.bundle ? "--bundle" : "--new-demo") + " does not go with it");
@@ -260,7 +295,22 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                 return Failure(std::string(option) + " only applies to a capture (--capture OUT)");
             }
         }
+        // Each load of edit mode draws in a context of its own, where a picture rendered
+        // offscreen (a --size larger than the screen) does not exist.
+        if (options.edit && wasGiven("--size")) {
+            return Failure("--size does not go with --edit, which plays in an 800 x 600 window");
+        }
+        // A loop plays from its start unless told otherwise.
+        if (options.loop && !wasGiven("--start")) {
+            options.startMs = options.loopStartMs;
+        }
         return parsed;
+    }
+    for (const char* option : {"--edit", "--loop", "--clock"}) {
+        if (wasGiven(option)) {
+            return Failure(std::string(option) +
+                           " does not apply to a capture, whose frames keep their own clock");
+        }
     }
     if (!wasGiven("--fps")) {
         return Failure("--capture needs a frame rate (--fps N)");
@@ -304,6 +354,13 @@ std::string HelpText(const std::string& program) {
            "  --no-png              make only the video, no PNG frames\n"
            "  --no-video            write only the PNG frames, no video (with --no-png too,\n"
            "                        frames are rendered and read back, and nothing is written)\n"
+           "  --edit                edit mode for authors: a normal window, keys to pause, seek\n"
+           "                        and loop, reload when a file of the demo is saved, and an\n"
+           "                        on-screen display (H); see the README\n"
+           "  --loop START:END      play from START to END seconds again and again, music too\n"
+           "                        (starts at START unless --start says otherwise)\n"
+           "  --clock ticks|music   what the demo's time follows: the system's tick counter\n"
+           "                        (the default) or the music's play position\n"
            "  --check               read the whole demo without playing it: every warning with\n"
            "                        its file and line, then a summary; exit 0 when clean, 1\n"
            "                        with warnings, the I/O error number when it cannot be read\n"
@@ -318,7 +375,8 @@ std::string HelpText(const std::string& program) {
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
-           " [--windowed] [--start SECONDS] [--size WxH] [--capture OUT --fps N\n"
+           " [--windowed | --edit] [--start SECONDS] [--loop START:END] [--clock ticks|music]\n"
+           "       [--size WxH] [--capture OUT --fps N\n"
            "       [--duration SECONDS] [--frames FIRST:LAST] [--jobs N] [--no-png] [--no-video]] "
            "[DEMO_DIR]\n"
            "       " +

@@ -1,7 +1,7 @@
 // The player's command line. Without arguments the player plays the demo in the working
 // directory full screen, as it always has; the options add a folder to play, a window, a start
 // time, a picture size and a capture to PNG frames (and an MP4 when ffmpeg is installed), whole
-// or in ranges, over several processes.
+// or in ranges, over several processes; edit mode, a loop and a clock that follows the music.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +25,17 @@ struct PlayerOptions {
     // -1, -1: the whole capture.
     int64_t firstFrame = -1;
     int64_t lastFrame = -1;
-    bool png = true;        // a capture writes PNG frames
-    bool video = true;      // a capture makes a video (when ffmpeg is installed)
-    int32_t jobs = 0;       // processes sharing a capture; 0: one per processor
-    std::string newDemoDir; // for OptionsAction::NewDemo: where the starter demo goes
-    bool bundle = false;    // copy the plug-ins the demo uses into its folder (after a new demo)
-    bool check = false;     // read the demo and tell what is wrong, instead of playing it
+    bool png = true;   // a capture writes PNG frames
+    bool video = true; // a capture makes a video (when ffmpeg is installed)
+    int32_t jobs = 0;  // processes sharing a capture; 0: one per processor
+    bool edit = false; // edit mode: a normal window, edit keys, reload on save, the HUD
+    bool loop = false; // play loopStartMs to loopEndMs again and again
+    int32_t loopStartMs = 0;
+    int32_t loopEndMs = 0;   // after loopStartMs
+    bool musicClock = false; // the demo's time follows the music's play position
+    std::string newDemoDir;  // for OptionsAction::NewDemo: where the starter demo goes
+    bool bundle = false;     // copy the plug-ins the demo uses into its folder (after a new demo)
+    bool check = false;      // read the demo and tell what is wrong, instead of playing it
 };
 
 // The largest picture side --size accepts; what the OpenGL in use can render is checked when
@@ -56,6 +61,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args);
 // Seconds as given on the command line ("2", "1.5", ".25") to milliseconds, rounded to the
 // nearest. False for anything else: signs, exponents, "inf", more than 1000000 seconds.
 bool ParseSeconds(const std::string& text, int32_t& ms);
+// "START:END" in seconds, each as ParseSeconds reads it, END after START.
+bool ParseLoop(const std::string& text, int32_t& startMs, int32_t& endMs);
 // "1920x1080" to a width and a height, each from 1 to kMaxPictureSide. False for anything else.
 bool ParseSize(const std::string& text, int32_t& width, int32_t& height);
 // "100:249" to a first and a last frame, 0 <= first <= last < 10^9. False for anything else.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -58,6 +59,9 @@ private:
 } // namespace
 
 bool TSdlMusicOutput::OpenDevice() {
+    if (deviceOpen_) {
+        return true;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return false;
     }
@@ -66,6 +70,7 @@ bool TSdlMusicOutput::OpenDevice() {
         return false;
     }
     Mix_AllocateChannels(32);
+    deviceOpen_ = true;
     return true;
 }
 
@@ -86,8 +91,54 @@ bool TSdlMusicOutput::LoadStream(const std::string& hostPath, std::string& error
 
 void TSdlMusicOutput::Start(int32_t offsetMs) {
     Mix_ResumeMusic();
+    paused_ = false;
     if (stream_ != nullptr) {
         // One call, so the mixer never plays the start of the file before the seek.
         Mix_FadeInMusicPos(stream_, 1, 0, offsetMs / 1000.0);
     }
+}
+
+void TSdlMusicOutput::Pause() {
+    Mix_PauseMusic();
+    paused_ = true;
+}
+
+void TSdlMusicOutput::Resume() {
+    Mix_ResumeMusic();
+    paused_ = false;
+}
+
+void TSdlMusicOutput::Seek(int32_t offsetMs) {
+    if (stream_ == nullptr) {
+        return;
+    }
+    const double seconds = offsetMs / 1000.0;
+    if (Mix_PlayingMusic() != 0) {
+        // Started and not ended, paused or not: the decoder moves, the pause stays.
+        Mix_SetMusicPosition(seconds);
+        return;
+    }
+    // Played to its end (or beyond it by an earlier seek): start it again from there. Starting
+    // unpauses the mixer's music, so a paused stream is paused again at once.
+    Mix_FadeInMusicPos(stream_, 1, 0, seconds);
+    if (paused_) {
+        Mix_PauseMusic();
+    }
+}
+
+bool TSdlMusicOutput::PlayPosition(int32_t& offsetMs) {
+#if SDL_MIXER_VERSION_ATLEAST(2, 6, 0)
+    if (stream_ == nullptr || Mix_PlayingMusic() == 0) {
+        return false;
+    }
+    const double seconds = Mix_GetMusicPosition(stream_);
+    if (!(seconds >= 0.0)) {
+        return false;
+    }
+    offsetMs = static_cast<int32_t>(std::llround(seconds * 1000.0));
+    return true;
+#else
+    (void)offsetMs;
+    return false;
+#endif
 }

@@ -14,10 +14,20 @@ public:
     TSdlMusicOutput(const TSdlMusicOutput&) = delete;
     TSdlMusicOutput& operator=(const TSdlMusicOutput&) = delete;
 
+    // Opens the device once; later calls (a reloaded demo's set-up) find it open.
     bool OpenDevice() override;
     bool LoadStream(const std::string& hostPath, std::string& error) override;
     void Start(int32_t offsetMs) override;
 
+    void Pause() override;
+    void Resume() override;
+    void Seek(int32_t offsetMs) override;
+    // The mixer's decoding position: up to one mixing buffer (2048 samples, 46 ms) ahead of
+    // what the device has played. False before SDL_mixer 2.6, which cannot tell it.
+    bool PlayPosition(int32_t& offsetMs) override;
+
 private:
+    bool deviceOpen_ = false;
+    bool paused_ = false;
     Mix_Music* stream_ = nullptr;
 };

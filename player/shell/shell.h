@@ -7,6 +7,8 @@
 //   keys.h          SDL keys to Windows virtual-key codes
 //   title.h         the window title's text
 //   sdl_music.h     the audio output
+//   edit_shell.h    edit mode on SDL: its keys, a GL context per loaded demo, the HUD's frame
+//   hud.h           the HUD's drawing
 //   offscreen.h     pictures rendered into a framebuffer object (captures, large --size)
 //
 // Everything runs on the one thread that calls RunMessageLoop; the title timer's thread only
@@ -14,6 +16,8 @@
 #pragma once
 
 #include "player/core/demo.h"
+#include "player/core/edit_playback.h"
+#include "player/core/edit_session.h"
 #include "player/shell/offscreen.h"
 #include "player/shell/sdl_music.h"
 #include "player/shell/text_font.h"
@@ -54,6 +58,13 @@ struct TPlayerWindow {
     bool Visible = true;
 };
 
+// A GL context with the fonts made in it: display lists belong to the context they were made in.
+struct TDrawingStage {
+    SDL_GLContext Context = nullptr;
+    TTextFont Font;
+    TTextFont HudFont;
+};
+
 struct TPlayerShell {
     // What the run is asked to do (set by main before the loop).
     int32_t ScreenWidth = 800;  // pixels
@@ -72,11 +83,24 @@ struct TPlayerShell {
     // instead of failing. Off for normal play; a capture needs no screen.
     bool OffscreenFallback = false;
     FrameHooks Hooks;
+    // Edit mode (--edit): OpenPlayerWindow starts an edit session instead of the plain start.
+    bool EditMode = false;
+    // How the demo's time runs: pause, seeks, loop, the clock it follows. With no option and no
+    // edit key in use, its frame is the demo's own.
+    TPlayback Playback;
 
     // Declared before the demo, which uses them until it is freed.
     TSdlMusicOutput Music;
     TTextFont Font;
     TPlayerWindow Window;
+    // Edit mode's HUD font, made in the current context when first drawn.
+    TTextFont HudFont;
+    // Edit mode: the context of a demo that loads beside the one in use, or the one in use
+    // while the other is current (edit_shell.h); empty between loads.
+    TDrawingStage ParkedStage;
+    // The edit session; null in normal play. Declared before the demo: the copies of the
+    // plug-in libraries it keeps outlive the demo that loaded them.
+    std::unique_ptr<TEditSession> Edit;
 
     // 1 while the key with that Windows virtual-key code is down.
     uint8_t Keys[256] = {};
@@ -85,6 +109,8 @@ struct TPlayerShell {
     bool EscapePressed = false;
     // Frames rendered since the last title refresh.
     int32_t FrameCount = 0;
+    // Frames per second of the last title period, for the HUD.
+    int32_t FrameRate = 0;
     // The title was refreshed and no frame has been rendered since: a further refresh waits for
     // a frame, so that title refreshes can never starve the frames.
     bool TitleShown = false;

@@ -7,13 +7,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cassert>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kGlyphCount = 120;
 constexpr int kPixelHeight = 12; // em height in pixels, as a -12 font height asks
 
 // The font file and face index fontconfig picks for a bold `face`; empty when none.
@@ -107,12 +107,14 @@ void CompileGlyph(FT_Face face, unsigned code, GLuint list) {
 
 } // namespace
 
-void CreateTextFont(TTextFont& textFont, const std::string& face) {
+void CreateTextFont(TTextFont& textFont, const std::string& face, int32_t glyphCount) {
+    assert(glyphCount > 0 && glyphCount <= 256 && "a font has one glyph per byte value at most");
     if (textFont.FontListBase != 0) {
-        glDeleteLists(textFont.FontListBase, kGlyphCount);
+        glDeleteLists(textFont.FontListBase, textFont.GlyphCount);
         textFont.FontListBase = 0;
     }
-    textFont.FontListBase = glGenLists(kGlyphCount);
+    textFont.GlyphCount = glyphCount;
+    textFont.FontListBase = glGenLists(glyphCount);
     if (textFont.FontListBase == 0) {
         return;
     }
@@ -141,7 +143,7 @@ void CreateTextFont(TTextFont& textFont, const std::string& face) {
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    for (unsigned code = 0; code < kGlyphCount; ++code) {
+    for (unsigned code = 0; code < static_cast<unsigned>(glyphCount); ++code) {
         CompileGlyph(font.face, code, textFont.FontListBase + code);
     }
     glPopClientAttrib();
@@ -157,7 +159,7 @@ void PrintAt(const TTextFont& font, const char* text, float x, float y) {
     std::vector<GLubyte> codes;
     for (const char* p = text; *p != '\0'; ++p) {
         const auto code = static_cast<unsigned char>(*p);
-        if (code < kGlyphCount) {
+        if (code < font.GlyphCount) {
             codes.push_back(code);
         }
     }

@@ -1,5 +1,6 @@
 // The window title: "Quorin V1.0 <title>   [<rate> FPS] Time: <position> Real Time: <ms>",
-// refreshed every 100 ms with the frame rate of the last period.
+// refreshed every 100 ms with the frame rate of the last period; " [paused]" follows while
+// edit mode has paused the demo.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,9 @@ constexpr uint32_t kTitlePeriodMs = 100;
 // The most bytes of the demo's title that the window shows; the rest is cut. Setting a title
 // of megabytes takes a window system longer than the title period.
 constexpr size_t kMaxTitleBytes = 256;
+
+// What the title adds while playback is paused (edit mode).
+inline constexpr char kPausedTitleMark[] = " [paused]";
 
 // Frames per second from the frames of one title period, rounded to the nearest.
 int32_t FrameRate(int32_t frames);

@@ -3,6 +3,7 @@
 #include "common/leak_reports.h"
 #include "common/message.h"
 #include "player/core/int_text.h"
+#include "player/shell/edit_shell.h"
 #include "player/shell/loading_screen.h"
 #include "player/shell/title.h"
 
@@ -241,7 +242,12 @@ bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_
     SDL_GL_SwapWindow(window.Handle);
 
     // Plug-ins receive the window id as their device context when they are created.
-    shell.Demo->Start(IntToText(static_cast<int32_t>(windowId)));
+    const std::string deviceContext = IntToText(static_cast<int32_t>(windowId));
+    if (shell.EditMode) {
+        StartEditSession(shell, deviceContext);
+    } else {
+        shell.Demo->Start(deviceContext);
+    }
     if (shell.Demo->Title.size() > kMaxTitleBytes) {
         Diagnostic("the title in " + std::string(kProjectFileName) + " is " +
                    std::to_string(shell.Demo->Title.size()) +

@@ -12,7 +12,8 @@
 void ConnectDemoToPlatform(TPlayerShell& shell);
 
 // Opens the window and context, shows the first loading screen, then starts the demo (loads the
-// project, starts music and clock: TDemo::Start). Every set-up failure is reported ("Error"
+// project, starts music and clock: TDemo::Start), or in edit mode the edit session, which loads
+// it. Every set-up failure is reported ("Error"
 // box) after tearing down what existed; it then returns false.
 bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_t bits);
 // Releases what OpenPlayerWindow made; restores the display mode and the cursor when

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-// An audio output that plays nothing and records every call: "open", "load PATH", "start MS".
+// An audio output that plays nothing and records every call: "open", "load PATH", "start MS",
+// "pause", "resume", "seek MS". Its play position is what the test sets (-1: none).
 class FakeMusic : public TMusicOutput {
 public:
     bool OpenDevice() override {
@@ -26,9 +27,22 @@ public:
         return streamWorks;
     }
     void Start(int32_t offsetMs) override { calls.push_back("start " + std::to_string(offsetMs)); }
+    void Pause() override { calls.push_back("pause"); }
+    void Resume() override { calls.push_back("resume"); }
+    void Seek(int32_t offsetMs) override {
+        calls.push_back("seek " + std::to_string(offsetMs));
+        if (position >= 0) {
+            position = offsetMs;
+        }
+    }
+    bool PlayPosition(int32_t& offsetMs) override {
+        offsetMs = position;
+        return position >= 0;
+    }
 
     bool deviceWorks = true;
     bool streamWorks = true;
+    int32_t position = -1;
     std::vector<std::string> calls;
 };
 

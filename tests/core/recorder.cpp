@@ -2,12 +2,17 @@
 //
 // Each call is one line "NAME(ARG)". The lines are kept in memory (RecorderLog, RecorderClear,
 // for tests that load it in-process) and, when QUORIN_RECORDER_LOG names a file, appended to it
-// (for tests that run the player as a child process).
+// (for tests that run the player as a child process). Built a second time as recorder_v2, whose
+// lines start with "v2 ": a rebuilt plug-in, for the tests of edit mode's reload.
 #include "quorin_plugin.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#ifndef QUORIN_RECORDER_TAG
+#define QUORIN_RECORDER_TAG ""
+#endif
 
 namespace {
 
@@ -17,8 +22,8 @@ std::string& Log() {
 }
 
 void Record(const char* entry, const char* argument) {
-    std::string line =
-        std::string(entry) + "(" + (argument != nullptr ? argument : "<null>") + ")\n";
+    std::string line = std::string(QUORIN_RECORDER_TAG) + entry + "(" +
+                       (argument != nullptr ? argument : "<null>") + ")\n";
     Log() += line;
     if (const char* path = std::getenv("QUORIN_RECORDER_LOG")) {
         if (FILE* f = std::fopen(path, "ab")) {

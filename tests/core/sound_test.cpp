@@ -121,6 +121,35 @@ TEST_F(Sound, AFailingOutputLeavesTheTimelineRunning) {
     }
 }
 
+TEST_F(Sound, PauseSeekAndPositionReachTheOutputOnlyOnceTheStreamPlays) {
+    dir.Write("music.mp3", "ID3");
+    output.position = 700;
+    int32_t position = -1;
+    sound.Init();
+    sound.OpenStream("music.mp3");
+    sound.Pause();
+    sound.Resume();
+    sound.Seek(100);
+    EXPECT_FALSE(sound.PlayPosition(position));
+    EXPECT_EQ(output.calls, (std::vector<std::string>{"open", "load music.mp3"}));
+
+    sound.Play();
+    output.calls.clear();
+    sound.Pause();
+    sound.Seek(-5);
+    sound.Resume();
+    EXPECT_EQ(output.calls, (std::vector<std::string>{"pause", "seek 0", "resume"}));
+    ASSERT_TRUE(sound.PlayPosition(position));
+    EXPECT_EQ(position, 0);
+
+    // A reloaded demo's music takes the stream over as it plays.
+    TSound next(platform);
+    next.ContinueFrom(sound);
+    EXPECT_TRUE(next.IsPlaying());
+    next.Seek(2500);
+    EXPECT_EQ(output.calls.back(), "seek 2500");
+}
+
 TEST(SoundWithoutOutput, PlaysSilently) {
     TDemoPlatform none;
     TSound sound(none);

@@ -144,4 +144,16 @@ TEST(OpenProjectFile, WindowsNamesFindTheFile) {
     EXPECT_EQ(ReadInteger(*file), 9);
 }
 
+TEST(TextFileLine, CountsLineEndsBeforeTheNextByte) {
+    auto file = TTextFile::FromBytes("a\r\nb\n\nc");
+    EXPECT_EQ(file->Line(), 1);
+    ReadTextLine(*file);
+    EXPECT_EQ(file->Line(), 2);
+    ReadTextLine(*file);
+    ReadTextLine(*file);
+    EXPECT_EQ(file->Line(), 4);
+    ReadTextLine(*file);
+    EXPECT_EQ(file->Line(), 4) << "at the end";
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -330,6 +331,50 @@ TEST_F(OptionsRunTest, StartPlaysTheMusicFromThatPoint) {
         ASSERT_FALSE(times.empty());
         EXPECT_GE(times.front(), c.startMs);
         EXPECT_LT(times.front(), c.startMs + 500);
+    }
+}
+
+TEST_F(OptionsRunTest, ALoopGoesBackToItsStartWithWhatTheFrameRanOver) {
+    // From 1.2 s in a loop of 0.3 s to 1.3 s; Exit is reached only after going round, at 0.3 s.
+    MakeRecorderDemo(
+        {{"draws", {"rec draw x"}, {0, 100000}}, {"stop", {"Exit"}, {Ticks(250), Ticks(500)}}},
+        true);
+    if (IsSkipped()) {
+        return;
+    }
+    const ProcessResult result = Run({"--windowed", "--loop", "0.3:1.3", "--start", "1.2", "demo"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<int> times = SetTimes();
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_GE(times.front(), 1200);
+    const auto wrap = std::adjacent_find(times.begin(), times.end(), std::greater<>());
+    ASSERT_NE(wrap, times.end()) << "never went round";
+    EXPECT_LT(*wrap, 1300);
+    // Once round, the time stays in the loop (a slow machine may go round more than once
+    // before a frame lands on the Exit).
+    for (auto time = wrap + 1; time != times.end(); ++time) {
+        EXPECT_GE(*time, 300);
+        EXPECT_LT(*time, 1300);
+    }
+}
+
+TEST_F(OptionsRunTest, TheMusicClockRunsTheTimelineWithAndWithoutMusic) {
+    for (const bool music : {true, false}) {
+        SCOPED_TRACE(music ? "with music" : "without music");
+        fs::remove_all(dir_ / "demo");
+        fs::remove(dir_ / "recorder.log");
+        MakeRecorderDemo(
+            {{"draws", {"rec draw x"}, {0, 100000}}, {"stop", {"Exit"}, {Ticks(1000), 100000}}},
+            music);
+        if (IsSkipped()) {
+            return;
+        }
+        const ProcessResult result = Run({"--windowed", "--clock", "music", "demo"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::vector<int> times = SetTimes();
+        ASSERT_FALSE(times.empty());
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+        EXPECT_GE(times.back(), 1000);
     }
 }
 

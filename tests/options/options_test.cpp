@@ -42,6 +42,28 @@ TEST(ParseOptionsTest, EveryOptionInBothSpellings) {
     }
 }
 
+TEST(ParseOptionsTest, EditLoopAndClock) {
+    const ParsedOptions edit = Parse({"--edit", "demos/one"});
+    ASSERT_EQ(edit.action, OptionsAction::Run) << edit.error;
+    EXPECT_TRUE(edit.options.edit);
+    EXPECT_EQ(edit.options.demoDir, "demos/one");
+    EXPECT_FALSE(edit.options.loop);
+    EXPECT_FALSE(edit.options.musicClock);
+
+    // A loop starts at its start, unless --start says otherwise.
+    const ParsedOptions loop = Parse({"--loop", "1.5:4", "--clock=music"});
+    ASSERT_EQ(loop.action, OptionsAction::Run) << loop.error;
+    EXPECT_TRUE(loop.options.loop);
+    EXPECT_EQ(loop.options.loopStartMs, 1500);
+    EXPECT_EQ(loop.options.loopEndMs, 4000);
+    EXPECT_EQ(loop.options.startMs, 1500);
+    EXPECT_TRUE(loop.options.musicClock);
+    const ParsedOptions started = Parse({"--loop=10:20", "--start", "3", "--clock", "ticks"});
+    ASSERT_EQ(started.action, OptionsAction::Run) << started.error;
+    EXPECT_EQ(started.options.startMs, 3000);
+    EXPECT_FALSE(started.options.musicClock);
+}
+
 TEST(ParseOptionsTest, CheckReadsTheDemoFolderGiven) {
     const ParsedOptions parsed = Parse({"--check", "demos/one"});
     ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
@@ -113,8 +135,23 @@ TEST(ParseOptionsTest, MalformedCommandLinesAreErrorsThatSayWhat) {
         {{"--fps", "25"}, "--capture"},
         {{"--duration", "3"}, "--capture"},
         {{"one", "two"}, "two"},
+        {{"--edit=yes"}, "--edit"},
+        {{"--loop", "10"}, "10"},
+        {{"--loop", "20:10"}, "20:10"},
+        {{"--loop", "5:5"}, "5:5"},
+        {{"--loop", ":4"}, ":4"},
+        {{"--loop", "1:-4"}, "1:-4"},
+        {{"--clock", "audio"}, "audio"},
+        {{"--clock"}, "--clock"},
+        {{"--capture", "out", "--fps", "25", "--edit"}, "--edit"},
+        {{"--capture", "out", "--fps", "25", "--loop", "1:2"}, "--loop"},
+        {{"--capture", "out", "--fps", "25", "--clock", "ticks"}, "--clock"},
         {{"--check", "--capture", "out", "--fps", "25"}, "--check"},
         {{"--check=yes"}, "--check"},
+        {{"--edit", "--size", "1920x1080"}, "--size"},
+        {{"--check", "--edit"}, "--edit"},
+        {{"--loop", "1:2", "--check"}, "--loop"},
+        {{"--check", "--clock", "music"}, "--clock"},
         {{"--new-demo"}, "--new-demo"},
         {{"--new-demo="}, "--new-demo"},
         {{"--new-demo", "a", "b"}, "'b'"},
@@ -149,8 +186,9 @@ TEST(ParseOptionsTest, NewDemoAndBundleWorkOnFoldersAndPlayNothing) {
 
 TEST(ParseOptionsTest, HelpHasOneLineForEveryOption) {
     const std::string help = HelpText("QuorinPlayerSmall");
-    for (const char* option : {"--windowed", "--start", "--capture", "--fps", "--duration",
-                               "--check", "--new-demo", "--bundle", "--help", "--version"}) {
+    for (const char* option :
+         {"--windowed", "--start", "--capture", "--fps", "--duration", "--check", "--new-demo",
+          "--bundle", "--edit", "--loop", "--clock", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
     }
     EXPECT_NE(help.find("DEMO_DIR"), std::string::npos);

@@ -8,45 +8,14 @@
 # installed.
 #
 # A loaded machine or a sanitizer build starts slowly: every step waits for its condition with a
-# generous bound (QUORIN_XVFB_WAIT seconds, 120 by default) and never for a fixed time.
+# generous bound and never for a fixed time (xvfb_common.sh).
 #
 # Usage: xvfb_escape.sh PATH/TO/QuorinPlayerSmall [PATH/TO/prismlawn.so]
 set -euo pipefail
 player=$(realpath "$1")
 cubes=${2:-}
-bound=${QUORIN_XVFB_WAIT:-120}
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_common.sh"
 
-for tool in xvfb-run xdotool xprop; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed" >&2
-        exit 77
-    fi
-done
-
-if [[ "${QUORIN_IN_XVFB:-}" != 1 ]]; then
-    # An 800 x 600 screen, so the player's display-mode switch finds its mode. No reset when the
-    # last client leaves: the second run would race the server's reset and find no display.
-    # Another X server starting at the same moment can take the display number xvfb-run chose;
-    # the player then cannot reach its server. That says nothing about the player: try once more.
-    for attempt in 1 2; do
-        code=0
-        QUORIN_IN_XVFB=1 xvfb-run -a -s "-screen 0 800x600x24 -noreset" \
-            bash "${BASH_SOURCE[0]}" "$@" || code=$?
-        [[ "$code" -ne 75 ]] && exit "$code"
-        echo "the X server was not reachable (attempt $attempt)" >&2
-    done
-    exit 1
-fi
-
-demo=$(mktemp -d)
-pid=""
-cleanup() {
-    if [[ -n "$pid" ]]; then
-        kill "$pid" 2>/dev/null || true
-    fi
-    rm -rf "$demo"
-}
-trap cleanup EXIT
 # A project with no plug-ins and one empty layer.
 printf '%s\n' version2 1 0 0 '' '' '' '' '' 'Xvfb Demo' 0 main -1 0 -1 0 100000 -1 >"$demo/demo.dmo"
 
@@ -60,54 +29,12 @@ use_cube_field() {
         0 field 0 0 -1 'cubes draw 16' 0 100000 0 cubes prismlawn >"$demo/demo.dmo"
 }
 
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- player stderr:" >&2
-    cat "$demo/err.txt" >&2 || true
-    exit 1
-}
-
-# wait_until SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds; false
-# when it has not succeeded after SECONDS.
-wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
-
-ended() { ! kill -0 "$pid" 2>/dev/null; }
-
-# True once the player's window is there (sets window) or the player has ended.
-window=""
-find_window() {
-    window=$(xdotool search --name '^Quorin V1\.0 ' 2>/dev/null | head -n 1 || true)
-    [[ -n "$window" ]] || ended
-}
-
 # Starts the player and waits for its window; sets pid and window.
 start_player() {
     (cd "$demo" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy QUORIN_MESSAGES=stderr \
         exec "$player" >"$demo/out.txt" 2>"$demo/err.txt") &
     pid=$!
-    window=""
-    wait_until "$bound" find_window || fail "no window titled 'Quorin V1.0 ...' after ${bound}s"
-    if [[ -z "$window" ]]; then
-        grep -q "quorin: video start-up failed" "$demo/err.txt" && exit 75
-        fail "the player ended before its window appeared"
-    fi
-}
-
-# Gives the window the keyboard focus (there is no window manager to do it), so the keys sent
-# after it reach the player.
-focused() {
-    xdotool windowfocus "$window" 2>/dev/null || true
-    [[ "$(xdotool getwindowfocus 2>/dev/null || true)" == "$window" ]]
-}
-focus_window() {
-    wait_until "$bound" focused || fail "the window did not get the keyboard focus"
+    wait_for_window
 }
 
 # expect_exit WHAT: the player ends after WHAT, with exit code 0.
@@ -121,11 +48,7 @@ expect_exit() {
 }
 
 pattern='^Quorin V1\.0 Xvfb Demo   \[[0-9]+ FPS\] Time: ([0-9]+) Real Time: [0-9]+$'
-title=""
-title_matches() {
-    title=$(xprop -id "$window" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([A-Z_]*) = "\(.*\)"$/\1/p')
-    [[ "$title" =~ $pattern ]]
-}
+title_matches() { title_is "$pattern"; }
 # Layers run from position 20 on: past it, every frame draws the demo's layer.
 layers_running() { title_matches && ((BASH_REMATCH[1] > 20)); }
 
