@@ -26,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::OnPath;
 using testing_support::Picture;
 using testing_support::ProcessResult;
 using testing_support::ReadFile;
@@ -33,17 +34,6 @@ using testing_support::ReadPng;
 using testing_support::TempDir;
 
 constexpr int kWriteFailed = 74;
-
-bool OnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!folder.empty() && access((fs::path(folder) / name).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
     std::vector<std::string> names;

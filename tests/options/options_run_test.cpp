@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::OnPath;
 using testing_support::ProcessResult;
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -49,17 +50,6 @@ std::string ProjectText(const std::vector<Layer>& layers) {
 
 int Ticks(int ms) {
     return ms * 160 / 1000;
-}
-
-bool OnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!folder.empty() && access((fs::path(folder) / name).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 class OptionsRunTest : public ::testing::Test {

@@ -175,4 +175,15 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesy
     return result;
 }
 
+bool OnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && access((std::filesystem::path(folder) / name).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace testing_support

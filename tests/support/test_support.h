@@ -68,4 +68,7 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
                          const std::vector<std::string>& env = {}, int timeoutSeconds = 120);
 
+// True when an executable file `name` stands in one of the folders of PATH.
+bool OnPath(const std::string& name);
+
 } // namespace testing_support
