@@ -137,7 +137,10 @@ Stamp TimeTo(const std::string& program, const fs::path& workDir, const char* st
         if (waitpid(pid, &status, WNOHANG) == pid) {
             return result; // ended before the stamp
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // The stamp holds its own times, so how soon it is seen changes no figure; looking often
+        // would take a processor from the launched program (every 200 us cost it 10-20 % more
+        // CPU time to its first content frame on 2 processors).
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
