@@ -17,7 +17,8 @@
 //         way; its content frame is its first frame 250 ms after its first, the soonest a
 //         demo's layers may run (the timeline runs none in the first 250 ms of its clock).
 // The wall time is the benchmark's time; the child's CPU time up to the stamp is the counter
-// "child_cpu" (seconds, averaged over the launches).
+// "child_cpu" (seconds, averaged over the launches); for the player's content frame, the CPU time
+// that frame itself took up to the stamp is "frame_cpu".
 #include "bench/bench_common.h"
 #include "bench/stamp.h"
 
@@ -99,8 +100,9 @@ bool AddStamps(const fs::path& project) {
 }
 
 struct Stamp {
-    double wallSeconds = -1; // from just before the fork
-    double cpuSeconds = -1;  // the child's, all threads
+    double wallSeconds = -1;     // from just before the fork
+    double cpuSeconds = -1;      // the child's, all threads
+    double frameCpuSeconds = -1; // the child's during the stamped frame, when the stamp says
 };
 
 // Runs `program` in `workDir` until `stampVariable`'s file appears.
@@ -131,13 +133,19 @@ Stamp TimeTo(const std::string& program, const fs::path& workDir, const char* st
         if (in >> wall >> cpu) {
             result.wallSeconds = static_cast<double>(wall - start) / 1e9;
             result.cpuSeconds = static_cast<double>(cpu) / 1e9;
+            if (long long frameStart = 0; in >> frameStart) {
+                result.frameCpuSeconds = static_cast<double>(cpu - frameStart) / 1e9;
+            }
             break;
         }
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             return result; // ended before the stamp
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // The stamp holds its own times, so how soon it is seen changes no figure; looking often
+        // would take a processor from the launched program (every 200 us cost it 10-20 % more
+        // CPU time to its first content frame on 2 processors).
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -152,6 +160,8 @@ struct StartupCase {
 
 void Run(benchmark::State& state, const StartupCase& c, const char* stampVariable) {
     double cpu = 0;
+    double frameCpu = 0;
+    int frames = 0;
     for (auto _ : state) {
         const Stamp stamp = TimeTo(c.program, c.workDir, stampVariable, c.stamp);
         if (stamp.wallSeconds < 0) {
@@ -160,8 +170,15 @@ void Run(benchmark::State& state, const StartupCase& c, const char* stampVariabl
         }
         state.SetIterationTime(stamp.wallSeconds);
         cpu += stamp.cpuSeconds;
+        if (stamp.frameCpuSeconds >= 0) {
+            frameCpu += stamp.frameCpuSeconds;
+            ++frames;
+        }
     }
     state.counters["child_cpu"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    if (frames > 0) {
+        state.counters["frame_cpu"] = frameCpu / frames;
+    }
 }
 
 } // namespace

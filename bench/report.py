@@ -381,10 +381,14 @@ def main():
         "20), so that is the soonest any player can show content. CPU is the launched "
         "program's own (all its threads) up to the stamp, wall the time from the fork. "
         "Goals: the first content frame in at most 1.5× the minimal window's CPU time, and "
-        "under 1 second.\n")
+        "under 1 second. *content frame itself*: the CPU time of the player's first content "
+        "frame alone, from its start (the plug-in's `setTimeDLL`) to the stamp: drawing the "
+        "demo's first picture, which the minimal window never draws; beside it, ours less that "
+        "frame ÷ the minimal window.\n")
     out.append("| case | ours: CPU / wall | minimal window: CPU / wall | ours ÷ peer: CPU / wall "
-               "| CPU ÷ minimal window (first content frame: ≤ 1.5) |")
-    out.append("|---|---|---|---|---|")
+               "| CPU ÷ minimal window (first content frame: ≤ 1.5) | content frame itself: "
+               "CPU (ours less it ÷ minimal window) |")
+    out.append("|---|---|---|---|---|---|")
     met = judged = 0
     for case, series in startup.items():
         ours, peer = series.get("ours"), series.get("peer")
@@ -401,8 +405,13 @@ def main():
         cpu = None
         if child_cpu(ours) is not None and child_cpu(peer):
             cpu = child_cpu(ours) / child_cpu(peer)
+        frame = None if ours is None else ours.counters.get("frame_cpu")
+        itself = "-"
+        if frame is not None and child_cpu(ours) is not None and child_cpu(peer):
+            itself = (f"{seconds(frame)} "
+                      f"({(child_cpu(ours) - frame) / child_cpu(peer):.2f})")
         out.append(f"| {case} | {launch(ours)} | {launch(peer)} | {fmt_ratio(cpu)} / "
-                   f"{fmt_ratio(wall_ratio(ours, peer))} | {text} |")
+                   f"{fmt_ratio(wall_ratio(ours, peer))} | {text} | {itself} |")
     out.append("")
     summary.append(("Start-up to the first content frame at most 1.5× the minimal window in "
                     "CPU time", met, judged))

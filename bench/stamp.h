@@ -18,7 +18,9 @@ inline long long Nanoseconds(clockid_t clock) {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-inline void WriteStamp(const char* variable) {
+// `frameCpu`, when not negative, is written as a third number: the process's CPU time when the
+// frame being stamped began.
+inline void WriteStamp(const char* variable, long long frameCpu = -1) {
     const long long wall = Nanoseconds(CLOCK_MONOTONIC);
     const long long cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     const char* path = std::getenv(variable);
@@ -29,7 +31,11 @@ inline void WriteStamp(const char* variable) {
     char temporary[4096];
     std::snprintf(temporary, sizeof temporary, "%s.part", path);
     if (std::FILE* file = std::fopen(temporary, "w")) {
-        std::fprintf(file, "%lld %lld\n", wall, cpu);
+        if (frameCpu >= 0) {
+            std::fprintf(file, "%lld %lld %lld\n", wall, cpu, frameCpu);
+        } else {
+            std::fprintf(file, "%lld %lld\n", wall, cpu);
+        }
         std::fclose(file);
         std::rename(temporary, path);
     }

@@ -3,7 +3,7 @@
 //               first call is the start of the first frame (QUORIN_STAMP_FILE).
 //   content     a listed method the benchmark calls from a layer it adds after the demo's own:
 //               its first call comes once the first frame that runs the layers has drawn them
-//               (QUORIN_CONTENT_STAMP_FILE).
+//               (QUORIN_CONTENT_STAMP_FILE), with the CPU time at the start of that frame.
 // Without those variables the plug-in does nothing.
 #include "bench/stamp.h"
 #include "quorin_plugin.h"
@@ -11,6 +11,7 @@
 namespace {
 bool firstFrameStamped = false;
 bool contentStamped = false;
+long long frameStartCpu = 0; // the process's CPU time at the last setTimeDLL, in nanoseconds
 } // namespace
 
 QUORIN_EXPORT void InitDLL(const char* /*handle*/) {}
@@ -19,6 +20,9 @@ QUORIN_EXPORT void FreeDLL(const char* /*unused*/) {}
 QUORIN_EXPORT void getBlockInfo(const char* /*info*/) {}
 
 QUORIN_EXPORT void setTimeDLL(const char* /*milliseconds*/) {
+    if (!contentStamped) {
+        frameStartCpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+    }
     if (!firstFrameStamped) {
         firstFrameStamped = true;
         WriteStamp(kFirstFrameStamp);
@@ -28,6 +32,6 @@ QUORIN_EXPORT void setTimeDLL(const char* /*milliseconds*/) {
 QUORIN_EXPORT void content(const char* /*unused*/) {
     if (!contentStamped) {
         contentStamped = true;
-        WriteStamp(kContentStamp);
+        WriteStamp(kContentStamp, frameStartCpu);
     }
 }

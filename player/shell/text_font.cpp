@@ -7,7 +7,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cassert>
+#include <map>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -75,32 +77,85 @@ struct FreeTypeFace {
     }
 };
 
-// Compiles the glyph of `code` into the list `list`: a glBitmap whose origin is the pen
-// position on the base line, advancing the raster position by the glyph's advance width.
-void CompileGlyph(FT_Face face, unsigned code, GLuint list) {
-    glNewList(list, GL_COMPILE);
-    if (face != nullptr && code > 0 &&
-        FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0) {
-        const FT_GlyphSlot slot = face->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        const int width = static_cast<int>(bitmap.width);
-        const int rows = static_cast<int>(bitmap.rows);
-        const float advance = static_cast<float>(slot->advance.x) / 64.0f;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO && width > 0 && rows > 0) {
-            // glBitmap takes rows from the bottom up, packed to whole bytes.
-            const int rowBytes = (width + 7) / 8;
-            std::vector<GLubyte> bits(static_cast<size_t>(rowBytes) * rows);
-            for (int row = 0; row < rows; ++row) {
-                const unsigned char* src =
-                    bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
-                std::copy(src, src + rowBytes,
-                          bits.begin() + static_cast<ptrdiff_t>(rows - 1 - row) * rowBytes);
-            }
-            glBitmap(width, rows, static_cast<float>(-slot->bitmap_left),
-                     static_cast<float>(rows - slot->bitmap_top), advance, 0.0f, bits.data());
-        } else {
-            glBitmap(0, 0, 0.0f, 0.0f, advance, 0.0f, nullptr);
+// One glyph as FreeType renders it, ready for glBitmap: rows from the bottom up, packed to whole
+// bytes. A glyph with no picture (a space, a code the face lacks) has no bits, only an advance;
+// one that could not be loaded at all (code 0, no face) is not drawn at all.
+struct TGlyph {
+    bool loaded = false;
+    int width = 0;
+    int rows = 0;
+    float xOrigin = 0.0f;
+    float yOrigin = 0.0f;
+    float advance = 0.0f;
+    std::vector<GLubyte> bits;
+};
+
+TGlyph RenderGlyph(FT_Face face, unsigned code) {
+    TGlyph glyph;
+    if (face == nullptr || code == 0 ||
+        FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+        return glyph;
+    }
+    glyph.loaded = true;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    glyph.advance = static_cast<float>(slot->advance.x) / 64.0f;
+    const int width = static_cast<int>(bitmap.width);
+    const int rows = static_cast<int>(bitmap.rows);
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO || width <= 0 || rows <= 0) {
+        return glyph;
+    }
+    glyph.width = width;
+    glyph.rows = rows;
+    glyph.xOrigin = static_cast<float>(-slot->bitmap_left);
+    glyph.yOrigin = static_cast<float>(rows - slot->bitmap_top);
+    const int rowBytes = (width + 7) / 8;
+    glyph.bits.resize(static_cast<size_t>(rowBytes) * rows);
+    for (int row = 0; row < rows; ++row) {
+        const unsigned char* src = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+        std::copy(src, src + rowBytes,
+                  glyph.bits.begin() + static_cast<ptrdiff_t>(rows - 1 - row) * rowBytes);
+    }
+    return glyph;
+}
+
+// The glyphs of `face`, codes 0 to glyphCount - 1, rendered once per process: the loading screen
+// makes its lists again after every step of a load (a plug-in may have replaced them), and
+// finding, opening and rendering the face each time cost more than the lists. Empty when no
+// font could be read (said once).
+const std::vector<TGlyph>& GlyphsOf(const std::string& face, int32_t glyphCount) {
+    static std::map<std::string, std::vector<TGlyph>> rendered;
+    auto found = rendered.find(face);
+    if (found != rendered.end() &&
+        (found->second.empty() || found->second.size() >= static_cast<size_t>(glyphCount))) {
+        return found->second;
+    }
+    std::vector<TGlyph> glyphs;
+    int index = 0;
+    const std::string file = FindFontFile(face, index);
+    FreeTypeLibrary library;
+    FreeTypeFace font;
+    if (file.empty()) {
+        Diagnostic("no font found for '" + face + "'; the loading screen shows no text");
+    } else if (library.library == nullptr ||
+               FT_New_Face(library.library, file.c_str(), index, &font.face) != 0 ||
+               FT_Set_Pixel_Sizes(font.face, 0, kPixelHeight) != 0) {
+        Diagnostic("cannot read the font '" + file + "'; the loading screen shows no text");
+    } else {
+        for (unsigned code = 0; code < static_cast<unsigned>(glyphCount); ++code) {
+            glyphs.push_back(RenderGlyph(font.face, code));
         }
+    }
+    return rendered[face] = std::move(glyphs);
+}
+
+// Compiles `glyph` into the list `list`: a glBitmap whose origin is the pen position on the base
+// line, advancing the raster position by the glyph's advance width.
+void CompileGlyph(const TGlyph* glyph, GLuint list) {
+    glNewList(list, GL_COMPILE);
+    if (glyph != nullptr && glyph->loaded) {
+        glBitmap(glyph->width, glyph->rows, glyph->xOrigin, glyph->yOrigin, glyph->advance, 0.0f,
+                 glyph->bits.empty() ? nullptr : glyph->bits.data());
     }
     glEndList();
 }
@@ -118,22 +173,7 @@ void CreateTextFont(TTextFont& textFont, const std::string& face, int32_t glyphC
     if (textFont.FontListBase == 0) {
         return;
     }
-
-    int index = 0;
-    const std::string file = FindFontFile(face, index);
-    FreeTypeLibrary library;
-    FreeTypeFace font;
-    if (file.empty()) {
-        Diagnostic("no font found for '" + face + "'; the loading screen shows no text");
-    } else if (library.library == nullptr ||
-               FT_New_Face(library.library, file.c_str(), index, &font.face) != 0 ||
-               FT_Set_Pixel_Sizes(font.face, 0, kPixelHeight) != 0) {
-        Diagnostic("cannot read the font '" + file + "'; the loading screen shows no text");
-        if (font.face != nullptr) {
-            FT_Done_Face(font.face);
-            font.face = nullptr;
-        }
-    }
+    const std::vector<TGlyph>& glyphs = GlyphsOf(face, glyphCount);
 
     // The unpack state in force while compiling is what the lists keep.
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -144,7 +184,7 @@ void CreateTextFont(TTextFont& textFont, const std::string& face, int32_t glyphC
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     for (unsigned code = 0; code < static_cast<unsigned>(glyphCount); ++code) {
-        CompileGlyph(font.face, code, textFont.FontListBase + code);
+        CompileGlyph(code < glyphs.size() ? &glyphs[code] : nullptr, textFont.FontListBase + code);
     }
     glPopClientAttrib();
 }
