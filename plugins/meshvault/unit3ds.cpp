@@ -3,6 +3,7 @@
 #include "plugins/meshvault/unit3ds_chunk.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 

@@ -87,8 +87,8 @@ public:
     // A reader for the model's current byte source, `depth` levels below the main chunk.
     explicit TChunk(T3DModel& model, int depth = 0);
     // A reader for the chunks below one read from `source`, `depth` levels below the main chunk.
-    TChunk(T3DModel* model, TByteSource* source, int depth)
-        : Model(model), FileHandle(source), Depth(depth) {}
+    TChunk(T3DModel& model, TByteSource& source, int depth)
+        : Model(&model), FileHandle(&source), Depth(depth) {}
 
     // Reads the 6-byte header; BytesRead becomes the number of header bytes the source had.
     void ReadHeader() {
@@ -173,7 +173,7 @@ template <typename Handler> void ForEachChild(TChunk& parent, Handler&& handle) 
         parent.Skip();
         return;
     }
-    TChunk child(parent.Model, parent.FileHandle, parent.Depth + 1);
+    TChunk child(*parent.Model, *parent.FileHandle, parent.Depth + 1);
     const uint32_t length = parent.Length;
     uint32_t bytesRead = parent.BytesRead;
     while (bytesRead < length) {

@@ -20,8 +20,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -286,7 +284,7 @@ void TMaterial::ReadChunks(TChunk& parent, T3DModel& model) {
         case kSpecular:
         case kShininess:
         case kTransparency: {
-            TChunk sub(&model, child.FileHandle, child.Depth + 1);
+            TChunk sub(model, *child.FileHandle, child.Depth + 1);
             ReadSubChunk(child, sub);
             break;
         }
