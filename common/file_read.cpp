@@ -111,6 +111,10 @@ TFileRead ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string&
     return ReadInto(path, maxBytes, bytes);
 }
 
+TFileRead ReadWholeFile(const std::string& path, uint64_t maxBytes, TFileBytes& bytes) {
+    return ReadInto(path, maxBytes, bytes);
+}
+
 namespace {
 
 template <typename Bytes>
@@ -128,7 +132,7 @@ TFileRead ReadProjectInto(std::string_view projectPath, uint64_t maxBytes, Bytes
         }
     }
     if (hostPath != nullptr) {
-        *hostPath = path;
+        *hostPath = std::move(path);
     }
     return result;
 }
@@ -141,6 +145,11 @@ TFileRead ReadProjectFile(std::string_view projectPath, uint64_t maxBytes,
 }
 
 TFileRead ReadProjectFile(std::string_view projectPath, uint64_t maxBytes, std::string& bytes,
+                          std::string* hostPath) {
+    return ReadProjectInto(projectPath, maxBytes, bytes, hostPath);
+}
+
+TFileRead ReadProjectFile(std::string_view projectPath, uint64_t maxBytes, TFileBytes& bytes,
                           std::string* hostPath) {
     return ReadProjectInto(projectPath, maxBytes, bytes, hostPath);
 }

@@ -10,8 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class TFileStatus {
@@ -29,11 +32,27 @@ struct TFileRead {
     uint32_t type = 0; // the file type bits of st_mode (S_IFDIR, S_IFIFO, ...), 0 when not opened
 };
 
+// Allocates like std::allocator but leaves bytes it makes uninitialised: a vector of bytes that
+// a read is about to fill is not zeroed first.
+template <typename T> struct TUninitializedAllocator : std::allocator<T> {
+    using value_type = T;
+    template <typename U> struct rebind { using other = TUninitializedAllocator<U>; };
+    TUninitializedAllocator() = default;
+    template <typename U> TUninitializedAllocator(const TUninitializedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+// A file's bytes, for a reader that parses them at once (a 3DS model).
+using TFileBytes = std::vector<uint8_t, TUninitializedAllocator<uint8_t>>;
+
 // Reads the file at `path` (a host path, used as given) into `bytes`, at most `maxBytes` long.
 // `bytes` holds the file only when the status is Ok; otherwise it is left empty. A file that
 // shrinks while being read gives what was there; one that grows gives the size fstat reported.
 TFileRead ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
 TFileRead ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string& bytes);
+TFileRead ReadWholeFile(const std::string& path, uint64_t maxBytes, TFileBytes& bytes);
 
 // The same for a path written in a project or model file (backslashes, any letter case): the
 // path as written with slashes is tried first, and only when nothing is found there is it
@@ -41,6 +60,8 @@ TFileRead ReadWholeFile(const std::string& path, uint64_t maxBytes, std::string&
 TFileRead ReadProjectFile(std::string_view projectPath, uint64_t maxBytes,
                           std::vector<uint8_t>& bytes, std::string* hostPath = nullptr);
 TFileRead ReadProjectFile(std::string_view projectPath, uint64_t maxBytes, std::string& bytes,
+                          std::string* hostPath = nullptr);
+TFileRead ReadProjectFile(std::string_view projectPath, uint64_t maxBytes, TFileBytes& bytes,
                           std::string* hostPath = nullptr);
 
 // What ReadWholeFile would find at `path` (a host path), found without opening it (stat, links

@@ -54,6 +54,9 @@ struct TTextureHooks {
 // Null members fall back to the defaults (load fails silently, the others do nothing).
 void SetTextureHooks(const TTextureHooks& hooks);
 const TTextureHooks& TextureHooks();
+// False while the load hook is the default: a load would then fail whatever the path, so the
+// reader builds none.
+bool HasTextureLoader();
 
 class TChunk;
 class T3DModel;
@@ -76,6 +79,10 @@ public:
     ~TMaterial();
     TMaterial(const TMaterial&) = delete;
     TMaterial& operator=(const TMaterial&) = delete;
+    // Hands the texture reference over: `other` holds none afterwards. The model's material
+    // list moves its materials when it grows.
+    TMaterial(TMaterial&& other) noexcept;
+    TMaterial& operator=(TMaterial&&) = delete;
 
     // Takes the name, texture file, ambient/diffuse/specular colours, shininess and texture of
     // `source`; the emission, opacity and option flags stay as they are. The texture name is
@@ -208,6 +215,7 @@ public:
     void Clear();
     // A new object with ObjectID = its position + 1, appended.
     T3DObject& AddObject();
+    // Valid until the next AddMaterial.
     TMaterial& AddMaterial();
     size_t ObjectCount() const { return Objects.size(); }
     size_t MaterialCount() const { return Materials.size(); }
@@ -226,8 +234,8 @@ public:
     void FinishLoad();
     void Draw() const;
 
-    std::vector<std::unique_ptr<TMaterial>> Materials; // only during a load
-    TByteSource* FileHandle = nullptr;                 // only during a load
-    std::unique_ptr<TChunk> RootChunk;                 // only during a load
-    std::vector<std::unique_ptr<T3DObject>> Objects;   // in file order
+    std::vector<TMaterial> Materials;                // only during a load
+    TByteSource* FileHandle = nullptr;               // only during a load
+    TChunk* RootChunk = nullptr;                     // only during a load, which owns it
+    std::vector<std::unique_ptr<T3DObject>> Objects; // in file order
 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 class T3DModel;
 
@@ -20,32 +21,50 @@ constexpr int kMaxChunkDepth = 32;
 // counted.
 constexpr size_t kMaxNameLength = 255;
 
+// Little-endian numbers from bytes the caller has checked are there.
+inline uint16_t LoadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t LoadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline float LoadF32(const uint8_t* p) {
+    const uint32_t bits = LoadU32(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 class TByteSource {
 public:
     TByteSource(const void* data, size_t size)
-        : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+        : data_(static_cast<const uint8_t*>(data)), here_(data_), end_(data_ + size) {}
 
     // Copies up to n bytes to `out` and returns how many were there.
     size_t Read(void* out, size_t n) {
         const size_t count = std::min(n, Left());
         if (count > 0) {
-            std::memcpy(out, data_ + position_, count);
+            std::memcpy(out, here_, count);
         }
-        position_ += count;
+        here_ += count;
         ranShort_ = ranShort_ || count < n;
         return count;
     }
     // Moves forward by up to n bytes and returns how many were there.
     size_t Skip(size_t n) {
         const size_t count = std::min(n, Left());
-        position_ += count;
+        here_ += count;
         ranShort_ = ranShort_ || count < n;
         return count;
     }
-    size_t Left() const { return size_ - position_; }
+    // Moves forward by n bytes that the caller has checked are there (n <= Left()): the reads
+    // that take their bytes straight from Here().
+    void Advance(size_t n) { here_ += n; }
+    size_t Left() const { return static_cast<size_t>(end_ - here_); }
     // The Left() bytes from the current position, to look at without moving.
-    const uint8_t* Here() const { return data_ + position_; }
-    size_t Position() const { return position_; }
+    const uint8_t* Here() const { return here_; }
+    size_t Position() const { return static_cast<size_t>(here_ - data_); }
     // A read or skip wanted more bytes than were left.
     bool RanShort() const { return ranShort_; }
     // The file broke the chunk rules (a bad length, a count beyond its chunk, nesting too deep).
@@ -54,26 +73,34 @@ public:
 
 private:
     const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
+    const uint8_t* here_;
+    const uint8_t* end_;
     bool ranShort_ = false;
     bool damaged_ = false;
 };
 
-// The small reads below are defined here: the reader makes a few of them for every chunk.
+// The small reads below are defined here: the reader makes a few of them for every chunk. Each
+// takes its bytes straight from the source when they are all there and falls back to the
+// bounded copy only near the end of the chunk or of the source.
 class TChunk {
 public:
     // A reader for the model's current byte source, `depth` levels below the main chunk.
     explicit TChunk(T3DModel& model, int depth = 0);
+    // A reader for the chunks below one read from `source`, `depth` levels below the main chunk.
+    TChunk(T3DModel& model, TByteSource& source, int depth)
+        : Model(&model), FileHandle(&source), Depth(depth) {}
 
     // Reads the 6-byte header; BytesRead becomes the number of header bytes the source had.
     void ReadHeader() {
-        uint8_t header[6] = {0, 0, 0, 0, 0, 0};
-        const size_t got = FileHandle->Read(header, sizeof header);
-        ID = static_cast<uint16_t>(header[0] | header[1] << 8);
-        Length = static_cast<uint32_t>(header[2]) | static_cast<uint32_t>(header[3]) << 8 |
-                 static_cast<uint32_t>(header[4]) << 16 | static_cast<uint32_t>(header[5]) << 24;
-        BytesRead = static_cast<uint32_t>(got);
+        if (FileHandle->Left() >= 6) {
+            const uint8_t* header = FileHandle->Here();
+            ID = LoadU16(header);
+            Length = LoadU32(header + 2);
+            FileHandle->Advance(6);
+            BytesRead = 6;
+            return;
+        }
+        ReadCutHeader();
     }
     // Reads up to n bytes, never past the end of the chunk or the source, into `buffer`;
     // returns how many were read. Bytes not read are left untouched.
@@ -82,17 +109,33 @@ public:
         BytesRead += static_cast<uint32_t>(got);
         return got;
     }
+    // ReadData of exactly N bytes, for the fixed-size fields.
+    template <size_t N> size_t ReadData(uint8_t (&buffer)[N]) {
+        if (Remaining() >= N && FileHandle->Left() >= N) {
+            std::memcpy(buffer, FileHandle->Here(), N);
+            FileHandle->Advance(N);
+            BytesRead += N;
+            return N;
+        }
+        return ReadData(static_cast<void*>(buffer), N);
+    }
     // Length - BytesRead, or 0 once BytesRead has reached Length.
     uint32_t Remaining() const { return BytesRead < Length ? Length - BytesRead : 0; }
     bool HasMore() const { return BytesRead < Length; }
     // Reads the rest of the chunk, keeping at most `keep` bytes (the rest is skipped, counted).
-    std::string ReadRest(size_t keep);
+    // The bytes kept are returned as a view into the source.
+    std::string_view ReadRest(size_t keep);
     // Reads bytes up to and including a zero byte, or to the end of the chunk; keeps the first
     // kMaxNameLength bytes before the zero. Every byte read is counted.
     std::string ReadName();
     // Moves to the end of the chunk; BytesRead becomes Length.
     void Skip() {
-        FileHandle->Skip(Remaining());
+        const uint32_t rest = Remaining();
+        if (rest <= FileHandle->Left()) {
+            FileHandle->Advance(rest);
+        } else {
+            FileHandle->Skip(rest);
+        }
         BytesRead = std::max(BytesRead, Length);
     }
     void AddBytesRead(uint32_t n) { BytesRead += n; }
@@ -111,34 +154,44 @@ public:
     T3DModel* Model;
     TByteSource* FileHandle;
     int Depth;
+
+private:
+    // ReadHeader when the source ends inside the header.
+    void ReadCutHeader();
 };
 
 // Runs `handle(child)` for every child of `parent`, the loop every chunk kind uses: read the
 // child's header, hand it on, add its bytes to the parent. A header that does not fit (too
 // short, longer than the parent has left, cut off by the end of the file) or fewer than 6 bytes
 // left for one end the loop, and the parent is skipped to its end, so the reader always moves
-// forward and never leaves its chunk. A parent nested too deep is skipped whole.
+// forward and never leaves its chunk. A parent nested too deep is skipped whole. A handler reads
+// from the child it is given and leaves `parent` alone: the loop keeps the parent's count in a
+// local (a register) until the children are read.
 template <typename Handler> void ForEachChild(TChunk& parent, Handler&& handle) {
     if (parent.Depth >= kMaxChunkDepth) {
         parent.FileHandle->MarkDamaged();
         parent.Skip();
         return;
     }
-    TChunk child(*parent.Model, parent.Depth + 1);
-    while (parent.HasMore()) {
-        const uint32_t left = parent.Remaining();
+    TChunk child(*parent.Model, *parent.FileHandle, parent.Depth + 1);
+    const uint32_t length = parent.Length;
+    uint32_t bytesRead = parent.BytesRead;
+    while (bytesRead < length) {
+        const uint32_t left = length - bytesRead;
         if (left < 6) {
-            parent.Skip(); // padding too short for a header
-            break;
+            break; // padding too short for a header: skipped below
         }
         child.ReadHeader();
         if (!child.FitsIn(left)) {
             parent.FileHandle->MarkDamaged();
-            parent.AddBytesRead(child.BytesRead);
-            parent.Skip();
+            bytesRead += child.BytesRead;
             break;
         }
         handle(child);
-        parent.AddBytesRead(child.BytesRead);
+        bytesRead += child.BytesRead;
+    }
+    parent.BytesRead = bytesRead;
+    if (parent.HasMore()) {
+        parent.Skip();
     }
 }

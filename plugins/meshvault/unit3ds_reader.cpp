@@ -20,8 +20,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -50,26 +48,10 @@ constexpr uint16_t kColorFloat = 0x0010;
 constexpr uint16_t kColorFloatGamma = 0x0013;
 constexpr uint16_t kPercentFloat = 0x0031;
 
-uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-float F32(const uint8_t* p) {
-    const uint32_t bits = U32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 // Reads a 16-bit count; 0 when the chunk or the file holds fewer than 2 bytes.
 uint32_t ReadCount(TChunk& chunk) {
     uint8_t bytes[2] = {0, 0};
-    return chunk.ReadData(bytes, 2) == 2 ? U16(bytes) : 0;
+    return chunk.ReadData(bytes) == 2 ? LoadU16(bytes) : 0;
 }
 
 // How many records of `recordSize` bytes the chunk really holds from here, at most `count`.
@@ -81,6 +63,15 @@ size_t RecordsThatFit(TChunk& chunk, uint32_t count, size_t recordSize) {
         chunk.FileHandle->MarkDamaged();
     }
     return fit;
+}
+
+// The `count` records of `recordSize` bytes that RecordsThatFit found there, read in place: a
+// pointer to them in the source, which has moved past them.
+const uint8_t* TakeRecords(TChunk& chunk, size_t count, size_t recordSize) {
+    const uint8_t* records = chunk.FileHandle->Here();
+    chunk.FileHandle->Advance(count * recordSize);
+    chunk.AddBytesRead(static_cast<uint32_t>(count * recordSize));
+    return records;
 }
 
 float ColorComponent(float value) {
@@ -107,18 +98,12 @@ std::string BareFileName(const std::string& name) {
 // byte is dropped, and anything from an earlier zero on is padding.
 std::string ReadChunkText(TChunk& chunk) {
     const size_t length = chunk.Remaining();
-    std::string text = chunk.ReadRest(kMaxNameLength + 1);
+    std::string_view text = chunk.ReadRest(kMaxNameLength + 1);
     if (text.size() == length && !text.empty()) {
-        text.pop_back();
+        text.remove_suffix(1);
     }
-    const size_t zero = text.find('\0');
-    if (zero != std::string::npos) {
-        text.resize(zero);
-    }
-    if (text.size() > kMaxNameLength) {
-        text.resize(kMaxNameLength);
-    }
-    return text;
+    text = text.substr(0, std::min(text.find('\0'), kMaxNameLength));
+    return std::string(text);
 }
 
 } // namespace
@@ -126,10 +111,18 @@ std::string ReadChunkText(TChunk& chunk) {
 TChunk::TChunk(T3DModel& model, int depth)
     : Model(&model), FileHandle(model.FileHandle), Depth(depth) {}
 
-std::string TChunk::ReadRest(size_t keep) {
+void TChunk::ReadCutHeader() {
+    uint8_t header[6] = {0, 0, 0, 0, 0, 0};
+    const size_t got = FileHandle->Read(header, sizeof header);
+    ID = LoadU16(header);
+    Length = LoadU32(header + 2);
+    BytesRead = static_cast<uint32_t>(got);
+}
+
+std::string_view TChunk::ReadRest(size_t keep) {
     const size_t n = std::min({keep, static_cast<size_t>(Remaining()), FileHandle->Left()});
-    std::string text(reinterpret_cast<const char*>(FileHandle->Here()), n);
-    FileHandle->Skip(n);
+    const std::string_view text(reinterpret_cast<const char*>(FileHandle->Here()), n);
+    FileHandle->Advance(n);
     BytesRead += static_cast<uint32_t>(n);
     Skip();
     return text;
@@ -157,9 +150,9 @@ void TChunk::ReadChunks(TChunk& parent) {
         switch (child.ID) {
         case kVersion: {
             uint8_t bytes[4] = {0, 0, 0, 0};
-            child.ReadData(bytes, sizeof bytes);
+            child.ReadData(bytes);
             child.Skip();
-            if (U32(bytes) > 3) {
+            if (LoadU32(bytes) > 3) {
                 ShowMessage("Unsupported file version.", "Warning");
             }
             break;
@@ -213,38 +206,41 @@ void T3DObject::ReadChunks(TChunk& parent, T3DModel& model) {
 
 void T3DObject::ReadVertices(TChunk& chunk) {
     const size_t count = RecordsThatFit(chunk, ReadCount(chunk), 12);
-    std::vector<uint8_t> bytes(count * 12);
-    chunk.ReadData(bytes.data(), bytes.size());
+    const uint8_t* records = TakeRecords(chunk, count, 12);
     chunk.Skip();
     VertexCount = static_cast<int32_t>(count);
     Vertices.resize(count);
+    // The box starts at the first vertex; it is kept in locals while the vertices are stored.
+    TVector3 maxCorner = MaxCorner;
+    TVector3 minCorner = MinCorner;
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* record = bytes.data() + i * 12;
+        const uint8_t* record = records + i * 12;
         // z-up to y-up: a rotation about x, no mirroring.
-        Vertices[i] = TVector3{F32(record), F32(record + 8), -F32(record + 4)};
+        const TVector3 v{LoadF32(record), LoadF32(record + 8), -LoadF32(record + 4)};
+        Vertices[i] = v;
+        if (i == 0) {
+            maxCorner = v;
+            minCorner = v;
+        }
+        maxCorner = TVector3{std::max(maxCorner.x, v.x), std::max(maxCorner.y, v.y),
+                             std::max(maxCorner.z, v.z)};
+        minCorner = TVector3{std::min(minCorner.x, v.x), std::min(minCorner.y, v.y),
+                             std::min(minCorner.z, v.z)};
     }
-    if (!Vertices.empty()) {
-        MaxCorner = Vertices[0];
-        MinCorner = Vertices[0];
-    }
-    for (const TVector3& v : Vertices) {
-        MaxCorner = TVector3{std::max(MaxCorner.x, v.x), std::max(MaxCorner.y, v.y),
-                             std::max(MaxCorner.z, v.z)};
-        MinCorner = TVector3{std::min(MinCorner.x, v.x), std::min(MinCorner.y, v.y),
-                             std::min(MinCorner.z, v.z)};
-    }
+    MaxCorner = maxCorner;
+    MinCorner = minCorner;
     Extent = VectorSub(MaxCorner, MinCorner);
 }
 
 void T3DObject::ReadFaces(TChunk& chunk) {
     const uint32_t stated = ReadCount(chunk);
     const size_t count = RecordsThatFit(chunk, stated, 8);
-    std::vector<uint8_t> bytes(count * 8);
-    chunk.ReadData(bytes.data(), bytes.size());
+    const uint8_t* records = TakeRecords(chunk, count, 8);
     Faces.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* record = bytes.data() + i * 8;
-        Faces[i] = TFace{U16(record), U16(record + 2), U16(record + 4)}; // flags dropped
+        const uint8_t* record = records + i * 8;
+        Faces[i] =
+            TFace{LoadU16(record), LoadU16(record + 2), LoadU16(record + 4)}; // flags dropped
     }
     FaceCount = static_cast<int32_t>(count);
     // The chunk's remaining sub-chunks (material groups, smoothing) are left for the object
@@ -257,9 +253,9 @@ void T3DObject::ReadFaces(TChunk& chunk) {
 void T3DObject::ReadFaceMaterial(TChunk& chunk, const T3DModel& model) {
     Material.Name = chunk.ReadName();
     // Only materials read so far can match; the first of a name wins.
-    for (const auto& material : model.Materials) {
-        if (material->Name == Material.Name) {
-            Material.CopyFrom(*material);
+    for (const TMaterial& material : model.Materials) {
+        if (material.Name == Material.Name) {
+            Material.CopyFrom(material);
             break;
         }
     }
@@ -268,13 +264,12 @@ void T3DObject::ReadFaceMaterial(TChunk& chunk, const T3DModel& model) {
 
 void T3DObject::ReadTexCoords(TChunk& chunk) {
     const size_t count = RecordsThatFit(chunk, ReadCount(chunk), 8);
-    std::vector<uint8_t> bytes(count * 8);
-    chunk.ReadData(bytes.data(), bytes.size());
+    const uint8_t* records = TakeRecords(chunk, count, 8);
     chunk.Skip();
     TexCoordCount = static_cast<int32_t>(count);
     TexCoords.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        TexCoords[i] = TTexCoord{F32(bytes.data() + i * 8), F32(bytes.data() + i * 8 + 4)};
+        TexCoords[i] = TTexCoord{LoadF32(records + i * 8), LoadF32(records + i * 8 + 4)};
     }
 }
 
@@ -289,7 +284,7 @@ void TMaterial::ReadChunks(TChunk& parent, T3DModel& model) {
         case kSpecular:
         case kShininess:
         case kTransparency: {
-            TChunk sub(model, child.Depth + 1);
+            TChunk sub(model, *child.FileHandle, child.Depth + 1);
             ReadSubChunk(child, sub);
             break;
         }
@@ -301,7 +296,8 @@ void TMaterial::ReadChunks(TChunk& parent, T3DModel& model) {
             // Only the bare name counts: files made elsewhere carry the author's folders, and
             // a model must not reach outside the demo's data folder.
             uint32_t texture = TextureID;
-            Textured = TextureHooks().load("data\\" + BareFileName(TextureFile), texture);
+            Textured = HasTextureLoader() &&
+                       TextureHooks().load("data\\" + BareFileName(TextureFile), texture);
             if (Textured) {
                 // A second map file name in one material replaces the first texture: the
                 // reference to that one goes back (the new one may be the same, shared).
@@ -334,15 +330,30 @@ void TMaterial::ReadSubChunk(TChunk& chunk, TChunk& sub) {
         chunk.Skip();
         return;
     }
-    uint8_t data[12] = {}; // missing bytes read as zero
-    sub.ReadData(data, sizeof data);
-    sub.Skip();
+    const bool percentage = chunk.ID == kShininess || chunk.ID == kTransparency;
+    const bool floats =
+        percentage ? sub.ID == kPercentFloat : sub.ID == kColorFloat || sub.ID == kColorFloatGamma;
+    // The bytes the kind is read from: taken in place when the sub-chunk holds them all and lies
+    // whole in the source, as in every undamaged file; otherwise copied, missing bytes read as
+    // zero.
+    const uint32_t needed = percentage ? (floats ? 4 : 2) : (floats ? 12 : 3);
+    const uint32_t body = sub.Remaining();
+    uint8_t copy[12] = {};
+    const uint8_t* data = copy;
+    if (body >= needed && body <= sub.FileHandle->Left()) {
+        data = sub.FileHandle->Here();
+        sub.FileHandle->Advance(body);
+        sub.AddBytesRead(body);
+    } else {
+        sub.ReadData(copy, sizeof copy);
+        sub.Skip();
+    }
     chunk.AddBytesRead(sub.BytesRead);
 
-    if (chunk.ID == kShininess || chunk.ID == kTransparency) {
-        double percent = U16(data); // 0x0030 and unknown kinds: unsigned 16-bit
-        if (sub.ID == kPercentFloat) {
-            const float value = F32(data);
+    if (percentage) {
+        double percent = LoadU16(data); // 0x0030 and unknown kinds: unsigned 16-bit
+        if (floats) {
+            const float value = LoadF32(data);
             percent = std::isnan(value) ? 0.0 : value;
         }
         if (chunk.ID == kShininess) {
@@ -354,9 +365,9 @@ void TMaterial::ReadSubChunk(TChunk& chunk, TChunk& sub) {
     }
     // 0x0011, 0x0012 and unknown kinds: three bytes; 0x0010, 0x0013: three floats 0 to 1.
     TColor4f color = ColorFromRGB(TRGBBytes{data[0], data[1], data[2]});
-    if (sub.ID == kColorFloat || sub.ID == kColorFloatGamma) {
-        color = TColor4f{ColorComponent(F32(data)), ColorComponent(F32(data + 4)),
-                         ColorComponent(F32(data + 8)), 1.0f};
+    if (floats) {
+        color = TColor4f{ColorComponent(LoadF32(data)), ColorComponent(LoadF32(data + 4)),
+                         ColorComponent(LoadF32(data + 8)), 1.0f};
     }
     TMaterialProperties& target =
         chunk.ID == kAmbient ? Ambient : (chunk.ID == kDiffuse ? Diffuse : Specular);
@@ -367,8 +378,8 @@ bool T3DModel::LoadFromMemory(const void* data, size_t size, bool* is3ds) {
     Clear();
     TByteSource source(data, size);
     FileHandle = &source;
-    RootChunk = std::make_unique<TChunk>(*this);
-    TChunk& root = *RootChunk;
+    TChunk root(*this);
+    RootChunk = &root;
     root.ReadHeader();
     const bool main = root.BytesRead == 6 && root.ID == kMain;
     if (is3ds != nullptr) {
@@ -396,7 +407,7 @@ bool T3DModel::LoadFromFile(const std::string& path, TModelLoadReport* report) {
     TModelLoadReport& r = report != nullptr ? *report : local;
     r = TModelLoadReport{};
     // One read of the whole file: a tiny model then costs little more than opening it.
-    std::vector<uint8_t> bytes;
+    TFileBytes bytes;
     r.file = ReadProjectFile(path, kMaxModelFileBytes, bytes, &r.hostPath);
     if (r.file.status != TFileStatus::Ok) {
         return false; // not there, not a regular file, too large: no model
@@ -408,6 +419,6 @@ bool T3DModel::LoadFromFile(const std::string& path, TModelLoadReport* report) {
 void T3DModel::FinishLoad() {
     // Each material gives back its texture reference; the objects hold their own.
     Materials.clear();
-    RootChunk.reset();
+    RootChunk = nullptr;
     FileHandle = nullptr;
 }

@@ -47,6 +47,9 @@ TEST_F(FileReadTest, RegularFilesAreReadWhole) {
         std::string asText = "old";
         EXPECT_EQ(ReadWholeFile(name, kCap, asText).status, TFileStatus::Ok);
         EXPECT_EQ(asText, expected);
+        TFileBytes unzeroed(100, 7);
+        EXPECT_EQ(ReadWholeFile(name, kCap, unzeroed).status, TFileStatus::Ok);
+        EXPECT_EQ(std::string(unzeroed.begin(), unzeroed.end()), expected);
     }
 }
 
@@ -71,6 +74,9 @@ TEST_F(FileReadTest, OnlyRegularFilesAreRead) {
         const TFileRead read = ReadWholeFile(name, kCap, bytes);
         EXPECT_EQ(read.status, TFileStatus::NotAFile);
         EXPECT_TRUE(bytes.empty());
+        TFileBytes unzeroed(1, 7);
+        EXPECT_EQ(ReadWholeFile(name, kCap, unzeroed).status, TFileStatus::NotAFile);
+        EXPECT_TRUE(unzeroed.empty());
         EXPECT_EQ(FileReadProblem(read, kCap), problem);
         EXPECT_EQ(FileReadProblem(LookAtFile(name, kCap), kCap), problem);
     }
@@ -132,10 +138,15 @@ TEST_F(FileReadTest, ProjectPathsAreMappedOnlyWhenNeeded) {
         EXPECT_EQ(opened, c.opened);
         std::string text;
         EXPECT_EQ(ReadProjectFile(c.given, kCap, text).status, c.status);
+        TFileBytes unzeroed;
+        std::string openedUnzeroed = "unset";
+        EXPECT_EQ(ReadProjectFile(c.given, kCap, unzeroed, &openedUnzeroed).status, c.status);
+        EXPECT_EQ(openedUnzeroed, c.opened);
         if (c.status == TFileStatus::Ok) {
             EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
                       testing_support::ReadFile(dir / c.opened));
             EXPECT_EQ(text, testing_support::ReadFile(dir / c.opened));
+            EXPECT_EQ(std::string(unzeroed.begin(), unzeroed.end()), text);
         }
     }
 }

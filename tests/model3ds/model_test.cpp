@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+#include <vector>
+
 namespace {
 
 void ExpectDefaultMaterial(const TMaterial& m) {
@@ -153,6 +157,109 @@ TEST(Model3dsNormals, FaceNamingAVertexTwiceCountsOnceAndDegenerateGivesZero) {
     const T3DObject& line = MeshObject(flat, {{0, 0, 0}, {1, 0, 0}}, {TFace{0, 1, 1}});
     EXPECT_EQ(line.Normals[0], TVector3{});
     EXPECT_EQ(line.Normals[1], TVector3{});
+}
+
+// The normals by their definition: for every vertex, the faces that name it, searched in face
+// order. The reader's single pass must give the same bits.
+std::vector<TVector3> NormalsBySearch(const std::vector<TVector3>& vertices,
+                                      const std::vector<TFace>& faces) {
+    const auto valid = [&](int32_t index) {
+        return index >= 0 && static_cast<size_t>(index) < vertices.size();
+    };
+    std::vector<TVector3> normals(vertices.size());
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        const auto index = static_cast<int32_t>(v);
+        TVector3 sum;
+        int faceCount = 0;
+        for (const TFace& f : faces) {
+            if (!valid(f.a) || !valid(f.b) || !valid(f.c) ||
+                (f.a != index && f.b != index && f.c != index)) {
+                continue;
+            }
+            const TVector3 n = VectorCross(VectorSub(vertices[f.a], vertices[f.c]),
+                                           VectorSub(vertices[f.c], vertices[f.b]));
+            sum = VectorAdd(sum, n);
+            ++faceCount;
+        }
+        if (faceCount > 0) {
+            normals[v] = VectorDivide(sum, -static_cast<float>(faceCount));
+            VectorNormalize(normals[v]);
+        }
+    }
+    return normals;
+}
+
+TEST(Model3dsNormals, OnePassGivesTheBitsOfTheSearchOverAllFaces) {
+    // Small and large objects (the per-vertex counts live in different places), with faces that
+    // repeat a vertex and faces outside the vertices.
+    for (const size_t vertexCount : {size_t{40}, size_t{3000}}) {
+        SCOPED_TRACE(vertexCount);
+        uint32_t seed = 12345;
+        const auto next = [&seed](uint32_t range) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % range;
+        };
+        std::vector<TVector3> vertices(vertexCount);
+        for (TVector3& v : vertices) {
+            v = TVector3{static_cast<float>(next(2001)) / 97.0f - 10.0f,
+                         static_cast<float>(next(2001)) / 89.0f - 10.0f,
+                         static_cast<float>(next(2001)) / 83.0f - 10.0f};
+        }
+        std::vector<TFace> faces(vertexCount * 3);
+        const auto corner = [&]() { return static_cast<int32_t>(next(vertexCount + 4)) - 2; };
+        for (TFace& f : faces) {
+            f = TFace{corner(), corner(), corner()};
+            if (next(8) == 0) {
+                f.c = f.a;
+            }
+        }
+        T3DModel model;
+        const T3DObject& object = MeshObject(model, vertices, faces);
+        const std::vector<TVector3> expected = NormalsBySearch(vertices, faces);
+        ASSERT_EQ(object.Normals.size(), expected.size());
+        EXPECT_EQ(
+            std::memcmp(object.Normals.data(), expected.data(), expected.size() * sizeof(TVector3)),
+            0);
+    }
+}
+
+TEST(Model3dsData, MovingAMaterialHandsItsTextureReferenceOver) {
+    TextureRecorder textures;
+    textures.requireFile = false;
+    uint32_t texture = 0;
+    ASSERT_TRUE(TextureHooks().load("data\\WOOD.JPG", texture));
+    {
+        TMaterial source;
+        source.Name = "Wood";
+        source.TextureFile = "WOOD.JPG";
+        source.Textured = true;
+        source.TextureID = texture;
+        source.Ambient.Color = {0.1f, 0.2f, 0.3f, 1.0f};
+        source.Diffuse.Color = {0.4f, 0.5f, 0.6f, 1.0f};
+        source.Specular.Color = {0.7f, 0.8f, 0.9f, 1.0f};
+        source.Emission.Color = {0.5f, 0.5f, 0.5f, 1.0f};
+        source.Shininess = 32.0f;
+        source.Opacity = 0.25f;
+        source.TextureOff = source.SphereMapT = true;
+
+        const TMaterial moved(std::move(source));
+        EXPECT_EQ(source.TextureID, 0u); // the material moved from holds no reference
+        EXPECT_EQ(moved.Name, "Wood");
+        EXPECT_EQ(moved.TextureFile, "WOOD.JPG");
+        EXPECT_TRUE(moved.Textured);
+        EXPECT_EQ(moved.TextureID, texture);
+        EXPECT_EQ(moved.Ambient.Color, (TColor4f{0.1f, 0.2f, 0.3f, 1.0f}));
+        EXPECT_EQ(moved.Diffuse.Color, (TColor4f{0.4f, 0.5f, 0.6f, 1.0f}));
+        EXPECT_EQ(moved.Specular.Color, (TColor4f{0.7f, 0.8f, 0.9f, 1.0f}));
+        EXPECT_EQ(moved.Emission.Color, (TColor4f{0.5f, 0.5f, 0.5f, 1.0f}));
+        EXPECT_EQ(moved.Diffuse.Parameter, 0x1201u);
+        EXPECT_EQ(moved.Shininess, 32.0f);
+        EXPECT_EQ(moved.Opacity, 0.25f);
+        EXPECT_TRUE(moved.TextureOff && moved.SphereMapT && !moved.SphereMapS);
+        EXPECT_EQ(textures.References(texture), 1);
+    }
+    // Given back once, by the material that held it last.
+    EXPECT_EQ(textures.released, (std::vector<uint32_t>{texture}));
 }
 
 TEST(Model3dsData, ObjectsReleaseTheTextureTheirMaterialNames) {

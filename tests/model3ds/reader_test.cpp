@@ -310,6 +310,41 @@ TEST(Reader3ds, EveryMaterialHoldsOneReferenceToItsTexture) {
     EXPECT_TRUE(textures.AllGivenBack());
 }
 
+TEST(Reader3ds, MaterialsKeepTheirValuesAndTexturesWhileTheListGrows) {
+    // More materials than the list first makes room for: the early ones move when it grows.
+    TextureRecorder textures;
+    textures.requireFile = false;
+    constexpr int kMaterials = 20;
+    {
+        std::vector<Chunk> chunks;
+        for (int i = 0; i < kMaterials; ++i) {
+            const std::string index = std::to_string(i);
+            chunks.push_back(
+                Material("M" + index, {Color24(kDiffuse, static_cast<uint8_t>(10 * i), 0, 255),
+                                       Map(kTextureMap1, "T" + index + ".JPG")}));
+        }
+        chunks.push_back(MeshObject("First", kSquare, kSquareFaces, {FaceMaterial("M0", {0, 1})}));
+        chunks.push_back(MeshObject("Last", kSquare, kSquareFaces, {FaceMaterial("M19", {0, 1})}));
+        T3DModel model;
+        ASSERT_TRUE(Load(model, File(chunks)));
+        ASSERT_EQ(textures.made.size(), size_t{kMaterials});
+        const TMaterial& first = model.Objects.at(0)->Material;
+        EXPECT_EQ(first.Name, "M0");
+        EXPECT_EQ(first.TextureFile, "T0.JPG");
+        EXPECT_EQ(first.TextureID, 1u);
+        EXPECT_EQ(first.Diffuse.Color, ColorFromRGB({0, 0, 255}));
+        const TMaterial& last = model.Objects.at(1)->Material;
+        EXPECT_EQ(last.TextureID, 20u);
+        EXPECT_EQ(last.Diffuse.Color, ColorFromRGB({190, 0, 255}));
+        // The file's materials gave theirs back once each; the objects hold one each.
+        for (uint32_t texture = 1; texture <= kMaterials; ++texture) {
+            EXPECT_EQ(textures.References(texture), texture == 1 || texture == 20 ? 1 : 0)
+                << texture;
+        }
+    }
+    EXPECT_TRUE(textures.AllGivenBack());
+}
+
 TEST(Reader3ds, LoadFromFileMapsThePathAndASecondLoadReplacesTheModel) {
     TempDir dir;
     dir.Write("Models/Ship.3DS", File({MeshObject("Hull", kSquare, kSquareFaces)}).Bytes());
