@@ -18,7 +18,7 @@
 //         demo's layers may run (the timeline runs none in the first 250 ms of its clock).
 // The wall time is the benchmark's time; the child's CPU time up to the stamp is the counter
 // "child_cpu" (seconds, averaged over the launches); for the player's content frame, the CPU time
-// that frame itself took up to the stamp is "frame_cpu".
+// that frame itself took up to the stamp is "child_frame_cpu".
 #include "bench/bench_common.h"
 #include "bench/stamp.h"
 
@@ -177,7 +177,7 @@ void Run(benchmark::State& state, const StartupCase& c, const char* stampVariabl
     }
     state.counters["child_cpu"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     if (frames > 0) {
-        state.counters["frame_cpu"] = frameCpu / frames;
+        state.counters["child_frame_cpu"] = frameCpu / frames;
     }
 }
 

@@ -405,7 +405,7 @@ def main():
         cpu = None
         if child_cpu(ours) is not None and child_cpu(peer):
             cpu = child_cpu(ours) / child_cpu(peer)
-        frame = None if ours is None else ours.counters.get("frame_cpu")
+        frame = None if ours is None else ours.counters.get("child_frame_cpu")
         itself = "-"
         if frame is not None and child_cpu(ours) is not None and child_cpu(peer):
             itself = (f"{seconds(frame)} "
