@@ -24,6 +24,7 @@
 #include "player/shell/capture.h"
 #include "player/shell/capture_jobs.h"
 #include "player/shell/check_run.h"
+#include "player/shell/heap_pages.h"
 #include "player/shell/message_loop.h"
 #include "player/shell/new_demo.h"
 #include "player/shell/options.h"
@@ -38,6 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -161,6 +163,11 @@ int PrepareDemoFolder(const PlayerOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything allocates much; QUORIN_HUGE_PAGES=0 leaves the heap as the C library sets it.
+    const char* hugePages = std::getenv("QUORIN_HUGE_PAGES");
+    if (hugePages == nullptr || std::string_view(hugePages) != "0") {
+        AdviseHugePagesForHeap();
+    }
     SetupFloatingPoint();
     const std::string program = "QuorinPlayerSmall";
     const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
