@@ -8,14 +8,17 @@
 // "content" call (the first frame that runs the layers, once the demo's own layers have drawn).
 // A stamp holds the monotonic clock and the process's CPU time (bench/stamp.h). The clock here
 // is read just before the fork; the process is ended once the stamp asked for is there. The
-// player itself is not changed. Runs with SDL's offscreen video driver and the dummy audio
-// driver.
+// player itself is not changed. Runs with SDL's offscreen video driver unless another is given,
+// and the dummy audio driver.
 //
 // Cases: "EXAMPLE, first frame" and "EXAMPLE, first content frame". Series:
 //   ours  QuorinPlayerSmall on the example.
 //   peer  minimal_window: the same window and GL context with nothing else, stamped the same
 //         way; its content frame is its first frame 250 ms after its first, the soonest a
 //         demo's layers may run (the timeline runs none in the first 250 ms of its clock).
+// In a window system (SDL_VIDEODRIVER=x11 given, e.g. under xvfb-run) the cases are named
+// "startup-x11/..." instead: there every buffer swap hands the frame to the renderer, the bare
+// window's included, while SDL's offscreen driver swaps a pbuffer, which renders nothing.
 // The wall time is the benchmark's time; the child's CPU time up to the stamp is the counter
 // "child_cpu" (seconds, averaged over the launches); for the player's content frame, the CPU time
 // that frame itself took up to the stamp is "child_frame_cpu".
@@ -29,6 +32,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +122,7 @@ Stamp TimeTo(const std::string& program, const fs::path& workDir, const char* st
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("QUORIN_MESSAGES", "stderr", 1);
         setenv(stampVariable, stamp.c_str(), 1);
@@ -207,19 +211,22 @@ int main(int argc, char** argv) {
         const char* name;
         const char* variable;
     } moments[] = {{"first frame", kFirstFrameStamp}, {"first content frame", kContentStamp}};
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string table =
+        driver != nullptr && std::string(driver) == "x11" ? "startup-x11/" : "startup/";
     for (size_t i = 0; i < 2; ++i) {
         const std::string example = i == 0 ? "cubefield" : "showcase";
         for (const auto& moment : moments) {
             const std::string name = example + ", " + moment.name;
             const char* variable = moment.variable;
             benchmark::RegisterBenchmark(
-                ("startup/ours/" + name).c_str(),
+                (table + "ours/" + name).c_str(),
                 [i, variable](benchmark::State& state) { Run(state, cases[i], variable); })
                 ->UseManualTime()
                 ->Iterations(4)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(
-                ("startup/peer/" + name).c_str(),
+                (table + "peer/" + name).c_str(),
                 [variable](benchmark::State& state) { Run(state, cases[2], variable); })
                 ->UseManualTime()
                 ->Iterations(4)

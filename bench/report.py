@@ -348,30 +348,59 @@ def main():
                 lambda s, c: f"{pixels('ours')(s, c)} / {pixels('immediate')(s, c)}")])
     summary.append(("drawModel at most 1.1× glDrawElements of the same mesh", met, judged))
 
-    startup = tables.get("startup", {})
-
     def child_cpu(entry):
         return None if entry is None else entry.counters.get("child_cpu")
 
-    bare_first = None
-    for case, series in startup.items():
-        if case.endswith("first frame") and "peer" in series:
-            bare_first = child_cpu(series["peer"])
-
-    def startup_cpu_goal(ours, peer, series, case):
-        ours_cpu, peer_cpu = child_cpu(ours), child_cpu(peer)
-        if ours_cpu is None or peer_cpu is None:
-            return "-", None
-        r = ours_cpu / peer_cpu
-        text = f"{r:.2f}"
-        if bare_first:
-            text += f" (÷ the bare window's first frame: {ours_cpu / bare_first:.2f})"
-        if case.endswith("first content frame"):
-            return f"{yes_no(r <= 1.5)}: {text}", r <= 1.5
-        return text, None
-
     def seconds(value):
         return "-" if value is None else fmt_time(value * 1e9)
+
+    def startup_table(startup):
+        """The start-up table of one window system; returns (met, judged) for the goal."""
+        bare_first = None
+        for case, series in startup.items():
+            if case.endswith("first frame") and "peer" in series:
+                bare_first = child_cpu(series["peer"])
+
+        def startup_cpu_goal(ours, peer, case):
+            ours_cpu, peer_cpu = child_cpu(ours), child_cpu(peer)
+            if ours_cpu is None or peer_cpu is None:
+                return "-", None
+            r = ours_cpu / peer_cpu
+            text = f"{r:.2f}"
+            if bare_first:
+                text += f" (÷ the bare window's first frame: {ours_cpu / bare_first:.2f})"
+            if case.endswith("first content frame"):
+                return f"{yes_no(r <= 1.5)}: {text}", r <= 1.5
+            return text, None
+
+        def launch(entry):
+            if entry is None:
+                return "-"
+            return f"{seconds(child_cpu(entry))} / {fmt_time(entry.wall)}{fmt_cv(entry.wall_cv)}"
+
+        out.append("| case | ours: CPU / wall | minimal window: CPU / wall | ours ÷ peer: CPU / "
+                   "wall | CPU ÷ minimal window (first content frame: ≤ 1.5) | content frame "
+                   "itself: CPU (ours less it ÷ minimal window) |")
+        out.append("|---|---|---|---|---|---|")
+        met = judged = 0
+        for case, series in startup.items():
+            ours, peer = series.get("ours"), series.get("peer")
+            text, ok = startup_cpu_goal(ours, peer, case)
+            if ok is not None:
+                judged += 1
+                met += 1 if ok else 0
+            cpu = None
+            if child_cpu(ours) is not None and child_cpu(peer):
+                cpu = child_cpu(ours) / child_cpu(peer)
+            frame = None if ours is None else ours.counters.get("child_frame_cpu")
+            itself = "-"
+            if frame is not None and child_cpu(ours) is not None and child_cpu(peer):
+                itself = (f"{seconds(frame)} "
+                          f"({(child_cpu(ours) - frame) / child_cpu(peer):.2f})")
+            out.append(f"| {case} | {launch(ours)} | {launch(peer)} | {fmt_ratio(cpu)} / "
+                       f"{fmt_ratio(wall_ratio(ours, peer))} | {text} | {itself} |")
+        out.append("")
+        return met, judged
 
     out.append("## 5. Start-up: process start to the first frame and to the first content "
                "frame\n")
@@ -382,51 +411,39 @@ def main():
         "its first `setTimeDLL` (the start of the first frame: the player calls it at the "
         "start of every frame and never while loading) and at the first call from its layer "
         "(the first frame that runs the layers, once the demo's own have drawn). The clock is "
-        "read just before the fork. The player itself is unchanged. SDL offscreen video, dummy "
-        "audio. *minimal window*: the same window and GL context with nothing else, stamped the "
-        "same way; its content frame is its first frame 250 ms after its first, because no "
-        "layer may run in the first 250 ms of a demo's clock (the timeline's positions 0 and "
-        "20), so that is the soonest any player can show content. CPU is the launched "
-        "program's own (all its threads) up to the stamp, wall the time from the fork. "
-        "Goals: the first content frame in at most 1.5× the minimal window's CPU time, and "
-        "under 1 second. *content frame itself*: the CPU time of the player's first content "
-        "frame alone, from its start (the plug-in's `setTimeDLL`) to the stamp: drawing the "
-        "demo's first picture, which the minimal window never draws; beside it, ours less that "
-        "frame ÷ the minimal window.\n")
-    out.append("| case | ours: CPU / wall | minimal window: CPU / wall | ours ÷ peer: CPU / wall "
-               "| CPU ÷ minimal window (first content frame: ≤ 1.5) | content frame itself: "
-               "CPU (ours less it ÷ minimal window) |")
-    out.append("|---|---|---|---|---|---|")
-    met = judged = 0
-    for case, series in startup.items():
-        ours, peer = series.get("ours"), series.get("peer")
-
-        def launch(entry):
-            if entry is None:
-                return "-"
-            return f"{seconds(child_cpu(entry))} / {fmt_time(entry.wall)}{fmt_cv(entry.wall_cv)}"
-
-        text, ok = startup_cpu_goal(ours, peer, series, case)
-        if ok is not None:
-            judged += 1
-            met += 1 if ok else 0
-        cpu = None
-        if child_cpu(ours) is not None and child_cpu(peer):
-            cpu = child_cpu(ours) / child_cpu(peer)
-        frame = None if ours is None else ours.counters.get("child_frame_cpu")
-        itself = "-"
-        if frame is not None and child_cpu(ours) is not None and child_cpu(peer):
-            itself = (f"{seconds(frame)} "
-                      f"({(child_cpu(ours) - frame) / child_cpu(peer):.2f})")
-        out.append(f"| {case} | {launch(ours)} | {launch(peer)} | {fmt_ratio(cpu)} / "
-                   f"{fmt_ratio(wall_ratio(ours, peer))} | {text} | {itself} |")
-    out.append("")
-    summary.append(("Start-up to the first content frame at most 1.5× the minimal window in "
-                    "CPU time", met, judged))
-    under = [series["ours"].wall < 1e9 for case, series in startup.items()
-             if case.endswith("first content frame") and "ours" in series]
-    summary.append(("Start-up of the example demos to their first content frame under 1 second",
-                    sum(under), len(under)))
+        "read just before the fork. The player itself is unchanged. Dummy audio. *minimal "
+        "window*: the same window and GL context with nothing else, stamped the same way; its "
+        "content frame is its first frame 250 ms after its first, because no layer may run in "
+        "the first 250 ms of a demo's clock (the timeline's positions 0 and 20), so that is "
+        "the soonest any player can show content. Both draw frames back to back, as the "
+        "player does. CPU is the launched program's own (all its threads) up to the stamp, "
+        "wall the time from the fork. Goals: the first content frame in at most 1.5× the "
+        "minimal window's CPU time, and under 1 second. *content frame itself*: the CPU time "
+        "of the player's first content frame alone, from its start (the plug-in's "
+        "`setTimeDLL`) to the stamp: drawing the demo's first picture, which the minimal "
+        "window never draws; beside it, ours less that frame ÷ the minimal window.\n")
+    out.append(
+        "Two window systems, the same launches in each. **SDL's offscreen driver** (table 5a): "
+        "no window system; a buffer swap there swaps a pbuffer and renders nothing, so the "
+        "minimal window's frames, which only clear, never reach llvmpipe's rasterizer, while "
+        "the player, which flushes every frame, has each of its blank frames cleared by it. "
+        "**An X window system** (Xvfb, table 5b): every swap hands the frame to the renderer, "
+        "the minimal window's as the player's, as on a user's display; the X server's own "
+        "work is in neither figure.\n")
+    startup_sets = [("startup", "5a", "SDL offscreen driver"),
+                    ("startup-x11", "5b", "an X window system, Xvfb")]
+    for key, number, title in startup_sets:
+        startup = tables.get(key, {})
+        if not startup:
+            continue
+        out.append(f"### {number}. {title[0].upper()}{title[1:]}\n")
+        met, judged = startup_table(startup)
+        summary.append((f"Start-up to the first content frame at most 1.5× the minimal window "
+                        f"in CPU time ({title})", met, judged))
+        under = [series["ours"].wall < 1e9 for case, series in startup.items()
+                 if case.endswith("first content frame") and "ours" in series]
+        summary.append((f"Start-up of the example demos to their first content frame under 1 "
+                        f"second ({title})", sum(under), len(under)))
     out.append("Both demos create a prismlawn instance, whose `InitDLL` builds the lattice: "
                "*ours* is that call (one vertex buffer, filled a slab of cells at a time); "
                "*boxes list* compiles the display list it replaced. One build per repetition, "
