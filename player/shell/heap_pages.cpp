@@ -14,6 +14,8 @@ constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 constexpr size_t kReserve = size_t{256} << 20;
 // The largest block taken from the heap; larger ones get mappings of their own, as before.
 constexpr int kLargestHeapBlock = 32 << 20;
+// glibc's starting top pad and mapping and trim thresholds.
+constexpr int kLibraryDefault = 128 << 10;
 
 char* ProgramBreak() {
     return static_cast<char*>(sbrk(0));
@@ -37,6 +39,11 @@ bool AdviseHugePagesForHeap() {
     std::free(growth);
     if (growth == nullptr || before == reinterpret_cast<char*>(-1) || after <= before ||
         static_cast<size_t>(after - before) < kReserve) {
+        // No room for the reserve (a limit on address space, say): every later growth would
+        // ask for it again. Back to the C library's starting values.
+        mallopt(M_TOP_PAD, kLibraryDefault);
+        mallopt(M_MMAP_THRESHOLD, kLibraryDefault);
+        mallopt(M_TRIM_THRESHOLD, kLibraryDefault);
         return false;
     }
     const uintptr_t start = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
