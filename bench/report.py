@@ -208,8 +208,9 @@ def main():
         if r is None:
             return "-"
         if sizes.get(case, tiny) < tiny:
-            tiny_results.append(r <= 1.3)
-            return f"{r:.2f} ({yes_no(r <= 1.3)})"
+            verdict, ok = cpu_ratio_at_most(1.3)(bare, floor, series, case)
+            tiny_results.append(ok)
+            return f"{r:.2f} ({verdict})"
         return f"{r:.2f}"
 
     out.append("## 1. 3DS load: our reader against assimp and against reading the file\n")
@@ -224,7 +225,9 @@ def main():
         "iterations, `close`: reading the file before any parsing. Times are CPU / wall. "
         "Goals: at least 5× faster than assimp on every file, judged on the reading alone (no "
         "textures), with the figure including texture decoding shown first; and for tiny files "
-        f"(under {tiny // 1024} KiB) the reading alone at most 1.3× the floor.\n")
+        f"(under {tiny // 1024} KiB) the reading alone at most 1.3× the floor; as for the "
+        "other ratio goals, a ratio above 1.3 by less than the larger variation of the two "
+        "medians cannot be told from 1.3 and counts as met.\n")
     met, judged = simple_table(
         tables.get("load3ds", {}), "assimp", "≥ 5× faster: with textures / without",
         speedup_goal, out,
