@@ -163,9 +163,15 @@ int PrepareDemoFolder(const PlayerOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Before anything allocates much; QUORIN_HUGE_PAGES=0 leaves the heap as the C library sets it.
-    const char* hugePages = std::getenv("QUORIN_HUGE_PAGES");
-    if (hugePages == nullptr || std::string_view(hugePages) != "0") {
+    // Before anything allocates much. QUORIN_HUGE_PAGES=0 leaves the heap as the C library sets
+    // it; 1, like no setting, asks for huge pages.
+    const char* hugePagesSetting = std::getenv("QUORIN_HUGE_PAGES");
+    const std::string_view hugePages = hugePagesSetting != nullptr ? hugePagesSetting : "1";
+    if (hugePages != "0" && hugePages != "1") {
+        Report("QUORIN_HUGE_PAGES is '" + std::string(hugePages) +
+               "', neither 0 nor 1: the heap asks for huge pages as without the setting");
+    }
+    if (hugePages != "0") {
         AdviseHugePagesForHeap();
     }
     SetupFloatingPoint();

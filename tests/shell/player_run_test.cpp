@@ -140,6 +140,25 @@ TEST_F(PlayerRunTest, MissingProjectFileEndsWithErrorTwoBeforeAnyWindow) {
     EXPECT_EQ(result.err, "quorin: cannot read demo.dmo: not found\nError: I/O error 2\n");
 }
 
+TEST_F(PlayerRunTest, AHugePagesSettingOtherThanZeroOrOneIsToldAndTheRunGoesOn) {
+    const struct {
+        const char* setting;
+        const char* said;
+    } cases[] = {
+        {"QUORIN_HUGE_PAGES=0", ""},
+        {"QUORIN_HUGE_PAGES=1", ""},
+        {"QUORIN_HUGE_PAGES=off", "QuorinPlayerSmall: QUORIN_HUGE_PAGES is 'off', neither 0 nor "
+                                  "1: the heap asks for huge pages as without the setting\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = Run({c.setting});
+        EXPECT_EQ(result.exitCode, 2) << c.setting << ": " << result.err;
+        EXPECT_EQ(result.err, std::string(c.said) +
+                                  "quorin: cannot read demo.dmo: not found\nError: I/O error 2\n")
+            << c.setting;
+    }
+}
+
 TEST_F(PlayerRunTest, MalformedNumberEndsWithError106) {
     struct Case {
         const char* what;
