@@ -47,6 +47,9 @@ TEST(HeapPages, LargeBlocksLieInTheAdvisedHeapAndStayThereWhenFreed) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator does not take blocks from the program break";
 #else
+    if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) {
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    }
     void* const before = std::malloc(8 << 20);
     ASSERT_NE(before, nullptr);
     EXPECT_FALSE(HasFlag(MappingFlags(before), "hg"))
