@@ -430,7 +430,8 @@ def main():
         "no window system; a buffer swap there swaps a pbuffer and renders nothing, so the "
         "minimal window's frames, which only clear, never reach llvmpipe's rasterizer, while "
         "the player, which flushes every frame, has each of its blank frames cleared by it. "
-        "**An X window system** (Xvfb, table 5b): every swap hands the frame to the renderer, "
+        "**An X window system** (Xvfb with an 800 × 600 screen, so that both windows are "
+        "800 × 600; table 5b): every swap hands the frame to the renderer, "
         "the minimal window's as the player's, as on a user's display; the X server's own "
         "work is in neither figure.\n")
     startup_sets = [("startup", "5a", "SDL offscreen driver"),
