@@ -10,6 +10,7 @@
 
 // Grows the heap by one large reserve, asks for huge pages over it and keeps large blocks on the
 // heap (not in mappings of their own) and the reserve in it when blocks are freed. Call first
-// in main, before any thread starts. Returns false, changing nothing more, where the heap does
-// not grow by the program break (another allocator, or a sanitizer's).
+// in main, before any thread starts. Returns false where the heap does not grow by the program
+// break (another allocator, or a sanitizer's) or the reserve cannot be had; the C library's
+// starting limits are then set back.
 bool AdviseHugePagesForHeap();
