@@ -13,6 +13,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerAllocator = true;
+#else
+constexpr bool kSanitizerAllocator = false;
+#endif
+#else
+constexpr bool kSanitizerAllocator = false;
+#endif
+
 // The flags of the mapping holding address, from /proc/self/smaps ("" when none holds it).
 std::string MappingFlags(const void* address) {
     const auto where = reinterpret_cast<uintptr_t>(address);
@@ -44,9 +56,9 @@ bool HasFlag(const std::string& flags, const std::string& flag) {
 }
 
 TEST(HeapPages, LargeBlocksLieInTheAdvisedHeapAndStayThereWhenFreed) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator does not take blocks from the program break";
-#else
+    if (kSanitizerAllocator) {
+        GTEST_SKIP() << "the sanitizer's allocator does not take blocks from the program break";
+    }
     if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) {
         GTEST_SKIP() << "this kernel has no transparent huge pages";
     }
@@ -68,7 +80,6 @@ TEST(HeapPages, LargeBlocksLieInTheAdvisedHeapAndStayThereWhenFreed) {
     const void* const top = sbrk(0);
     std::free(block);
     EXPECT_EQ(sbrk(0), top) << "freeing a large block shrank the heap";
-#endif
 }
 
 } // namespace
