@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool NoTextureLoad(const std::string&, uint32_t&) {
@@ -15,6 +19,63 @@ bool NoTextureLoad(const std::string&, uint32_t&) {
 void NoTextureChange(uint32_t) {}
 
 TTextureHooks currentHooks{NoTextureLoad, NoTextureChange, NoTextureChange};
+
+#if defined(__SSE2__)
+// The last step of the normals for four vertices at once: each sum divided by minus its face
+// count, then by its length when that is not 0; a vertex named by no face becomes (0, 0, 0).
+// Each lane makes the divisions, products, sums and square root of VectorDivide and
+// VectorNormalize in the same order, each correctly rounded as there, so the bits are the same;
+// the scalar steps are bound by the divider, which this keeps four times as busy.
+// `xyz` holds the four sums one after the other (12 floats), `faceCounts` their four counts.
+static_assert(sizeof(TVector3) == 3 * sizeof(float), "vectors lie packed, x y z");
+void AverageAndNormalizeFour(float* xyz, const int32_t* faceCounts) {
+    const __m128 a = _mm_loadu_ps(xyz);     // x0 y0 z0 x1
+    const __m128 b = _mm_loadu_ps(xyz + 4); // y1 z1 x2 y2
+    const __m128 c = _mm_loadu_ps(xyz + 8); // z2 x3 y3 z3
+    // One register per component.
+    __m128 x = _mm_shuffle_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 0, 3, 0)), // x0 x1 . .
+                              _mm_shuffle_ps(b, c, _MM_SHUFFLE(0, 1, 0, 2)), // x2 . x3 .
+                              _MM_SHUFFLE(2, 0, 1, 0));
+    __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)), // y0 . y1 .
+                              _mm_shuffle_ps(b, c, _MM_SHUFFLE(0, 2, 0, 3)), // y2 . y3 .
+                              _MM_SHUFFLE(2, 0, 2, 0));
+    __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 1, 0, 2)), // z0 . z1 .
+                              _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 3, 0, 0)), // z2 . z3 .
+                              _MM_SHUFFLE(2, 0, 2, 0));
+
+    const __m128i counts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(faceCounts));
+    const __m128 named = _mm_castsi128_ps(_mm_cmpgt_epi32(counts, _mm_setzero_si128()));
+    const __m128 divisor = _mm_xor_ps(_mm_cvtepi32_ps(counts), _mm_set1_ps(-0.0f));
+    x = _mm_div_ps(x, divisor);
+    y = _mm_div_ps(y, divisor);
+    z = _mm_div_ps(z, divisor);
+    const __m128 length = _mm_sqrt_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    // Not-equal is true for a NaN length, as the scalar test is.
+    const __m128 nonZero = _mm_cmpneq_ps(length, _mm_setzero_ps());
+    const auto normalized = [&](__m128 v) {
+        const __m128 divided = _mm_or_ps(_mm_and_ps(nonZero, _mm_div_ps(v, length)),
+                                         _mm_andnot_ps(nonZero, v));
+        return _mm_and_ps(named, divided);
+    };
+    x = normalized(x);
+    y = normalized(y);
+    z = normalized(z);
+
+    // Back to x y z per vertex.
+    const __m128 xy01 = _mm_unpacklo_ps(x, y); // x0 y0 x1 y1
+    const __m128 xy23 = _mm_unpackhi_ps(x, y); // x2 y2 x3 y3
+    const __m128 zz01 = _mm_unpacklo_ps(z, z); // z0 z0 z1 z1
+    const __m128 zz23 = _mm_unpackhi_ps(z, z); // z2 z2 z3 z3
+    _mm_storeu_ps(xyz, _mm_shuffle_ps(xy01, _mm_shuffle_ps(zz01, xy01, _MM_SHUFFLE(2, 2, 0, 0)),
+                                      _MM_SHUFFLE(2, 0, 1, 0)));
+    _mm_storeu_ps(xyz + 4, _mm_shuffle_ps(_mm_shuffle_ps(xy01, zz01, _MM_SHUFFLE(3, 3, 3, 3)),
+                                          xy23, _MM_SHUFFLE(1, 0, 2, 0)));
+    _mm_storeu_ps(xyz + 8, _mm_shuffle_ps(_mm_shuffle_ps(zz23, xy23, _MM_SHUFFLE(2, 2, 0, 0)),
+                                          _mm_shuffle_ps(xy23, zz23, _MM_SHUFFLE(3, 3, 3, 3)),
+                                          _MM_SHUFFLE(2, 0, 2, 0)));
+}
+#endif
 
 } // namespace
 
@@ -137,7 +198,13 @@ void T3DObject::ComputeNormals() {
             add(face.c);
         }
     }
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        AverageAndNormalizeFour(reinterpret_cast<float*>(normals + i), faceCounts + i);
+    }
+#endif
+    for (; i < count; ++i) {
         if (faceCounts[i] == 0) {
             continue; // named by no face: stays (0, 0, 0)
         }

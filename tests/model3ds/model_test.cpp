@@ -190,9 +190,10 @@ std::vector<TVector3> NormalsBySearch(const std::vector<TVector3>& vertices,
 }
 
 TEST(Model3dsNormals, OnePassGivesTheBitsOfTheSearchOverAllFaces) {
-    // Small and large objects (the per-vertex counts live in different places), with faces that
-    // repeat a vertex and faces outside the vertices.
-    for (const size_t vertexCount : {size_t{40}, size_t{3000}}) {
+    // Small and large objects (the per-vertex counts live in different places; vertices are
+    // finished four at a time, then one by one), with faces that repeat a vertex and faces
+    // outside the vertices.
+    for (const size_t vertexCount : {size_t{43}, size_t{3001}}) {
         SCOPED_TRACE(vertexCount);
         uint32_t seed = 12345;
         const auto next = [&seed](uint32_t range) {
