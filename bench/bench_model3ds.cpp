@@ -15,6 +15,7 @@
 #include "bench/bench_common.h"
 #include "bench/large_model.h"
 #include "common/message.h"
+#include "player/shell/heap_pages.h"
 #include "plugins/meshvault/texture_decode.h"
 #include "plugins/meshvault/unit3ds.h"
 
@@ -244,6 +245,11 @@ void RegisterCase(const ModelCase& c, TextureFolders& folders) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The heap the player runs with. With the C library's own limits, whether a large model's
+    // blocks come from fresh mappings (a page fault for every page, at every load) depends on
+    // the blocks the cases before it freed: loaded after a small file, the generated model took
+    // some 3,000 faults per load and 20 times as long as loaded first.
+    AdviseHugePagesForHeap();
     benchmark::Initialize(&argc, argv);
     // Missing textures in the corpus would otherwise print a line at every iteration.
     SetMessageSink([](const std::string&, const std::string&) {});
