@@ -197,8 +197,12 @@ def main():
             return "-", None
         with_textures = peer.cpu / ours.cpu
         without = peer.cpu / bare.cpu
-        return (f"{yes_no(with_textures >= 5)} ({with_textures:.1f}×) / "
-                f"{yes_no(without >= 5)} ({without:.1f}×)"), without >= 5
+        # At least 5× faster: at most a fifth of the peer's time, judged like the other goals.
+        verdict, ok = cpu_ratio_at_most(0.2)(bare, peer, series, case)
+        figure = f"{without:.1f}×"
+        verdict = (verdict.replace("(", f"({figure}, ", 1) if "(" in verdict
+                   else f"{verdict} ({figure})")
+        return f"{yes_no(with_textures >= 5)} ({with_textures:.1f}×) / {verdict}", ok
 
     tiny_results = []
 
@@ -222,12 +226,15 @@ def main():
         "hooks, which is what assimp does (it reads texture names, decodes no picture). "
         "*assimp*: `Assimp::Importer::ReadFile(path, 0)`, one importer for all iterations. "
         "*floor*: `open`, `fstat`, one `read` of the reported size into a buffer kept between "
-        "iterations, `close`: reading the file before any parsing. Times are CPU / wall. "
+        "iterations, `close`: reading the file before any parsing. The program runs under "
+        "the heap the player sets up (large blocks kept on the heap, not handed back), for "
+        "both readers. Times are CPU / wall. "
         "Goals: at least 5× faster than assimp on every file, judged on the reading alone (no "
         "textures), with the figure including texture decoding shown first; and for tiny files "
         f"(under {tiny // 1024} KiB) the reading alone at most 1.3× the floor; as for the "
-        "other ratio goals, a ratio above 1.3 by less than the larger variation of the two "
-        "medians cannot be told from 1.3 and counts as met.\n")
+        "other ratio goals, a ratio short of the goal by less than the larger variation of the "
+        "two medians (below 5× faster, above 1.3× the floor) cannot be told from it and counts "
+        "as met.\n")
     met, judged = simple_table(
         tables.get("load3ds", {}), "assimp", "≥ 5× faster: with textures / without",
         speedup_goal, out,
@@ -369,7 +376,9 @@ def main():
             if ours_cpu is None or peer_cpu is None:
                 return "-", None
             r = ours_cpu / peer_cpu
-            text = f"{r:.2f}"
+            # A ratio that rounds to the limit is shown to three places, so that a "no" beside
+            # "1.50" is not read as a mistake.
+            text = f"{r:.3f}" if f"{r:.2f}" == "1.50" else f"{r:.2f}"
             if bare_first:
                 text += f" (÷ the bare window's first frame: {ours_cpu / bare_first:.2f})"
             if case.endswith("first content frame"):
