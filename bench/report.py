@@ -376,13 +376,14 @@ def main():
             if ours_cpu is None or peer_cpu is None:
                 return "-", None
             r = ours_cpu / peer_cpu
+            limit = 1.5
             # A ratio that rounds to the limit is shown to three places, so that a "no" beside
             # "1.50" is not read as a mistake.
-            text = f"{r:.3f}" if f"{r:.2f}" == "1.50" else f"{r:.2f}"
+            text = f"{r:.3f}" if round(r, 2) == limit else f"{r:.2f}"
             if bare_first:
                 text += f" (÷ the bare window's first frame: {ours_cpu / bare_first:.2f})"
             if case.endswith("first content frame"):
-                return f"{yes_no(r <= 1.5)}: {text}", r <= 1.5
+                return f"{yes_no(r <= limit)}: {text}", r <= limit
             return text, None
 
         def launch(entry):
