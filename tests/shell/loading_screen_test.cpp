@@ -6,12 +6,15 @@
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -268,6 +271,217 @@ TEST_F(LoadingScreenTest, DrawRectCoversItsCornersWithTheirTextureCoordinates) {
     for (const Corner& c : corners) {
         EXPECT_TRUE(c.seen) << "corner " << c.x << "," << c.y << " missing";
     }
+}
+
+// What the loading screen leaves behind that a plug-in's next frame could see.
+struct StateAfter {
+    std::array<GLfloat, 4> clearColour{}, colour{}, texCoord{};
+    std::array<GLint, 4> viewport{};
+    GLint activeTexture = 0, matrixMode = 0;
+    GLboolean depthWrites = GL_FALSE;
+    bool operator==(const StateAfter&) const = default;
+};
+
+StateAfter ReadStateAfter() {
+    StateAfter state;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, state.clearColour.data());
+    glGetFloatv(GL_CURRENT_COLOR, state.colour.data());
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, state.texCoord.data());
+    glGetIntegerv(GL_VIEWPORT, state.viewport.data());
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &state.activeTexture);
+    glGetIntegerv(GL_MATRIX_MODE, &state.matrixMode);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &state.depthWrites);
+    return state;
+}
+
+GLuint MagentaProgram() {
+    const char* source = "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }";
+    const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    glDeleteShader(shader);
+    return program;
+}
+
+GLuint RedTexture() {
+    const std::array<unsigned char, 4> red{255, 0, 0, 255};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red.data());
+    return texture;
+}
+
+// The background as a clear where that gives the quad's pixels, and the quad wherever a plug-in
+// left state that changes them: each case is drawn both ways and must give the same pixels and
+// leave the same state. A state the check missed shows as differing pixels.
+TEST_F(LoadingScreenTest, BackgroundClearedWhereTheQuadWouldGiveTheSamePixels) {
+    GLuint object = 0; // a program, texture or query a case makes
+    struct Case {
+        const char* name;
+        std::function<void(GLuint&)> set;
+        bool cleared; // the background may be a clear
+        std::function<void(GLuint&)> undo = [](GLuint&) {};
+    };
+    const Case cases[] = {
+        {"the player's state: depth test less, cleared to 1", [](GLuint&) {}, true},
+        {"depth test off", [](GLuint&) { glDisable(GL_DEPTH_TEST); }, true},
+        {"depth test always", [](GLuint&) { glDepthFunc(GL_ALWAYS); }, true},
+        {"a plug-in's clear colour", [](GLuint&) { glClearColor(0.9f, 0.1f, 0.1f, 0.5f); }, true},
+        {"scissor box and colour mask",
+         [](GLuint&) {
+             glEnable(GL_SCISSOR_TEST);
+             glScissor(100, 50, 300, 200);
+             glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+         },
+         true},
+        {"polygon offset with the depth test off",
+         [](GLuint&) {
+             glDisable(GL_DEPTH_TEST);
+             glEnable(GL_POLYGON_OFFSET_FILL);
+         },
+         false},
+        {"lighting",
+         [](GLuint&) {
+             glEnable(GL_LIGHTING);
+             glEnable(GL_LIGHT0);
+         },
+         false},
+        {"fog",
+         [](GLuint&) {
+             glEnable(GL_FOG);
+             glFogi(GL_FOG_MODE, GL_LINEAR);
+             const GLfloat white[4] = {1, 1, 1, 1};
+             glFogfv(GL_FOG_COLOR, white);
+             glFogf(GL_FOG_START, -1.0f);
+             glFogf(GL_FOG_END, 1.0f);
+         },
+         false},
+        {"additive blending",
+         [](GLuint&) {
+             glClearColor(0.5f, 0.0f, 0.0f, 1.0f);
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE);
+         },
+         false},
+        {"logic operation",
+         [](GLuint&) {
+             glEnable(GL_COLOR_LOGIC_OP);
+             glLogicOp(GL_INVERT);
+         },
+         false},
+        {"texture on unit 0",
+         [](GLuint& texture) {
+             texture = RedTexture();
+             glEnable(GL_TEXTURE_2D);
+         },
+         false, [](GLuint& texture) { glDeleteTextures(1, &texture); }},
+        {"texture on unit 1 only",
+         [](GLuint& texture) {
+             glActiveTexture(GL_TEXTURE1);
+             texture = RedTexture();
+             glEnable(GL_TEXTURE_2D);
+             glActiveTexture(GL_TEXTURE0);
+         },
+         false,
+         [](GLuint& texture) {
+             glActiveTexture(GL_TEXTURE1);
+             glBindTexture(GL_TEXTURE_2D, 0);
+             glActiveTexture(GL_TEXTURE0);
+             glDeleteTextures(1, &texture);
+         }},
+        {"colour sum with a secondary colour",
+         [](GLuint&) {
+             glEnable(GL_COLOR_SUM);
+             glSecondaryColor3f(0.0f, 0.6f, 0.0f);
+         },
+         false,
+         [](GLuint&) {
+             glSecondaryColor3f(0.0f, 0.0f, 0.0f);
+             glDisable(GL_COLOR_SUM); // not put back by glPopAttrib here
+         }},
+        {"back faces culled", [](GLuint&) { glEnable(GL_CULL_FACE); }, false},
+        {"polygons as lines", [](GLuint&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }, false},
+        {"polygon stipple",
+         [](GLuint&) {
+             std::array<GLubyte, 128> pattern{};
+             pattern.fill(0xAA);
+             glPolygonStipple(pattern.data());
+             glEnable(GL_POLYGON_STIPPLE);
+         },
+         false},
+        {"depth test greater", [](GLuint&) { glDepthFunc(GL_GREATER); }, false},
+        {"depth test less, cleared to the quad's depth", [](GLuint&) { glClearDepth(0.5); }, false},
+        {"alpha test",
+         [](GLuint&) {
+             glEnable(GL_ALPHA_TEST);
+             glAlphaFunc(GL_LESS, 0.5f);
+         },
+         false},
+        {"stencil test",
+         [](GLuint&) {
+             glEnable(GL_STENCIL_TEST);
+             glStencilFunc(GL_NEVER, 0, 0xFF);
+         },
+         false},
+        {"clip plane",
+         [](GLuint&) {
+             const GLdouble leftHalf[4] = {-1.0, 0.0, 0.0, 0.0};
+             glEnable(GL_CLIP_PLANE0);
+             glClipPlane(GL_CLIP_PLANE0, leftHalf);
+         },
+         false},
+        {"shader program", [](GLuint& program) { glUseProgram(program = MagentaProgram()); }, false,
+         [](GLuint& program) {
+             glUseProgram(0);
+             glDeleteProgram(program);
+         }},
+        {"samples counted",
+         [](GLuint& query) {
+             glGenQueries(1, &query);
+             glBeginQuery(GL_SAMPLES_PASSED, query);
+         },
+         false,
+         [](GLuint& query) {
+             glEndQuery(GL_SAMPLES_PASSED);
+             glDeleteQueries(1, &query);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> pixels[2];
+        StateAfter after[2];
+        for (const TBackgroundFill fill : {TBackgroundFill::Quad, TBackgroundFill::Fastest}) {
+            const int i = fill == TBackgroundFill::Quad ? 0 : 1;
+            glPushAttrib(GL_ALL_ATTRIB_BITS);
+            c.set(object);
+            if (fill == TBackgroundFill::Fastest) {
+                EXPECT_EQ(QuadFillEqualsClear(), c.cleared);
+            }
+            DrawLoadingScreenPicture(40, font_, nullptr, 800, 600, fill);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            after[i] = ReadStateAfter();
+            pixels[i] = gl_.ReadPixels();
+            c.undo(object);
+            glPopAttrib();
+        }
+        EXPECT_TRUE(pixels[0] == pixels[1]) << "the pixels differ";
+        EXPECT_TRUE(after[0] == after[1]) << "the state left behind differs";
+    }
+}
+
+TEST_F(LoadingScreenTest, BackgroundIsTheQuadInFeedbackMode) {
+    // Nothing is drawn while the quad is reported, so a clear would be seen.
+    std::array<GLfloat, 4096> buffer{};
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_2D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    EXPECT_FALSE(QuadFillEqualsClear());
+    glRenderMode(GL_RENDER);
+    EXPECT_TRUE(QuadFillEqualsClear());
 }
 
 } // namespace
