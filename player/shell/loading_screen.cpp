@@ -162,34 +162,35 @@ bool QuadFillEqualsClear() {
     if (features.AtLeast(1, 4) && glIsEnabled(GL_COLOR_SUM) == GL_TRUE) {
         return false;
     }
-    if (features.AtLeast(1, 5)) {
-        GLint query = 0;
-        glGetQueryiv(GL_SAMPLES_PASSED, GL_CURRENT_QUERY, &query);
-        if (query != 0) {
-            return false; // the quad's pixels would be counted
+    // A query running now would count the quad's pixels or its primitives.
+    const struct {
+        GLenum target;
+        int major, minor; // the version that has it
+    } queries[] = {
+        {GL_SAMPLES_PASSED, 1, 5}, {GL_PRIMITIVES_GENERATED, 3, 0}, {GL_ANY_SAMPLES_PASSED, 3, 3}};
+    for (const auto& q : queries) {
+        GLint running = 0;
+        if (features.AtLeast(q.major, q.minor)) {
+            glGetQueryiv(q.target, GL_CURRENT_QUERY, &running);
+        }
+        if (running != 0) {
+            return false;
         }
     }
     if (features.AtLeast(2, 0) && Integer(GL_CURRENT_PROGRAM) != 0) {
         return false;
     }
-    if (features.AtLeast(3, 0)) {
-        for (const GLenum target : {GL_ANY_SAMPLES_PASSED, GL_PRIMITIVES_GENERATED}) {
-            GLint query = 0;
-            if (target == GL_ANY_SAMPLES_PASSED && !features.AtLeast(3, 3)) {
-                continue;
-            }
-            glGetQueryiv(target, GL_CURRENT_QUERY, &query);
-            if (query != 0) {
-                return false;
-            }
-        }
-        if (AnyEnabled({GL_FRAMEBUFFER_SRGB, GL_RASTERIZER_DISCARD})) {
-            return false;
-        }
+    if (features.AtLeast(3, 0) && glIsEnabled(GL_RASTERIZER_DISCARD) == GL_TRUE) {
+        return false;
     }
     if ((features.AtLeast(3, 0) || features.Has("GL_ARB_framebuffer_object") ||
          features.Has("GL_EXT_framebuffer_object")) &&
         Integer(GL_FRAMEBUFFER_BINDING) != 0) {
+        return false;
+    }
+    if ((features.AtLeast(3, 0) || features.Has("GL_ARB_framebuffer_sRGB") ||
+         features.Has("GL_EXT_framebuffer_sRGB")) &&
+        glIsEnabled(GL_FRAMEBUFFER_SRGB) == GL_TRUE) {
         return false;
     }
     // Programs and per-pixel stages from extensions, each only where the context has it.
@@ -203,9 +204,7 @@ bool QuadFillEqualsClear() {
                   {"GL_ATI_fragment_shader", GL_FRAGMENT_SHADER_ATI},
                   {"GL_NV_register_combiners", GL_REGISTER_COMBINERS_NV},
                   {"GL_NV_texture_shader", GL_TEXTURE_SHADER_NV},
-                  {"GL_EXT_depth_bounds_test", GL_DEPTH_BOUNDS_TEST_EXT},
-                  {"GL_ARB_framebuffer_sRGB", GL_FRAMEBUFFER_SRGB},
-                  {"GL_EXT_framebuffer_sRGB", GL_FRAMEBUFFER_SRGB}};
+                  {"GL_EXT_depth_bounds_test", GL_DEPTH_BOUNDS_TEST_EXT}};
     for (const auto& extra : extras) {
         if (features.Has(extra.extension) && glIsEnabled(extra.capability) == GL_TRUE) {
             return false;
