@@ -16,7 +16,8 @@
 //   drawModel   draws the first entry loaded with exactly the given text
 //
 // QUORIN_MESHVAULT_DRAW=immediate (read at InitDLL) sends every vertex on every draw instead of
-// drawing each object from its vertex buffers: the same pictures, for comparison.
+// drawing each object from its vertex buffers: the same pictures, for comparison. "buffered" or
+// no value is the default; any other value is told on standard error at InitDLL.
 #include "common/message.h"
 #include "plugins/meshvault/handler.h"
 #include "plugins/meshvault/render.h"
@@ -24,8 +25,8 @@
 #include "quorin_plugin.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -52,10 +53,11 @@ QUORIN_EXPORT void InitDLL(const char* /*handle*/) {
     // Texture and version messages in the host's boxes, when the host has SDL loaded.
     SetMessageBox(ShowSdlMessageBox);
     SetTextureHooks(TTextureHooks{LoadTexture, ReleaseTexture, AcquireTexture});
-    const char* drawing = std::getenv("QUORIN_MESHVAULT_DRAW");
-    SetModelDrawing(drawing != nullptr && std::strcmp(drawing, "immediate") == 0
-                        ? TModelDrawing::Immediate
-                        : TModelDrawing::Buffered);
+    std::string problem;
+    SetModelDrawing(ModelDrawingSetting(std::getenv("QUORIN_MESHVAULT_DRAW"), problem));
+    if (!problem.empty()) {
+        Diagnostic(problem);
+    }
     // The old registry goes first: its textures and buffers were made in the same context.
     ModelHandler.reset();
     ModelHandler = std::make_unique<TModelHandler>();

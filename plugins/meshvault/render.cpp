@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -378,6 +380,20 @@ void SetModelDrawing(TModelDrawing mode) {
 
 TModelDrawing ModelDrawing() {
     return drawing;
+}
+
+TModelDrawing ModelDrawingSetting(const char* value, std::string& problem) {
+    problem.clear();
+    const std::string_view name = value != nullptr ? value : "";
+    if (name == "immediate") {
+        return TModelDrawing::Immediate;
+    }
+    if (!name.empty() && name != "buffered") {
+        problem = "QUORIN_MESHVAULT_DRAW is '" + std::string(name) +
+                  "', neither immediate nor buffered: models are drawn from vertex buffers, as "
+                  "without the setting";
+    }
+    return TModelDrawing::Buffered;
 }
 
 void PrepareModel(const T3DModel& model) {

@@ -7,6 +7,8 @@
 
 #include "plugins/meshvault/unit3ds.h"
 
+#include <string>
+
 enum class TModelDrawing {
     Buffered,  // each object's faces in vertex buffers, made at load or first draw
     Immediate, // every vertex sent again on every draw
@@ -15,6 +17,10 @@ enum class TModelDrawing {
 // ("immediate") when its registry is made.
 void SetModelDrawing(TModelDrawing drawing);
 TModelDrawing ModelDrawing();
+// The drawing a value of QUORIN_MESHVAULT_DRAW names: "immediate" or "buffered"; no value (null
+// or empty) is buffered. Any other value is buffered too, and `problem` becomes the line that
+// says so; otherwise it is made empty.
+TModelDrawing ModelDrawingSetting(const char* value, std::string& problem);
 
 // Makes the buffers of a model just loaded, so that its first frame costs no more than the
 // next. Needs the GL context current; does nothing when drawing immediately.

@@ -300,4 +300,36 @@ TEST_F(BufferedTest, CallerCompilingAListRecordsTheVertices) {
     glDeleteLists(outer, 1);
 }
 
+// The setting that picks the drawing: its two names, no value, and the mistakes an author
+// makes, each of which draws from buffers and is told.
+TEST(ModelDrawingSettingTest, NamesNoValueAndMistakes) {
+    struct Case {
+        const char* value;
+        TModelDrawing drawing;
+        bool told;
+    };
+    const Case cases[] = {
+        {nullptr, TModelDrawing::Buffered, false},
+        {"", TModelDrawing::Buffered, false},
+        {"buffered", TModelDrawing::Buffered, false},
+        {"immediate", TModelDrawing::Immediate, false},
+        {"Immediate", TModelDrawing::Buffered, true},
+        {"immediate ", TModelDrawing::Buffered, true},
+        {"imediate", TModelDrawing::Buffered, true},
+        {"1", TModelDrawing::Buffered, true},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.value != nullptr ? c.value : "(none)";
+        std::string problem = "left from before";
+        EXPECT_EQ(ModelDrawingSetting(c.value, problem), c.drawing) << shown;
+        if (c.told) {
+            EXPECT_EQ(problem, "QUORIN_MESHVAULT_DRAW is '" + shown +
+                                   "', neither immediate nor buffered: models are drawn from "
+                                   "vertex buffers, as without the setting");
+        } else {
+            EXPECT_EQ(problem, "") << shown;
+        }
+    }
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -139,6 +140,28 @@ TEST_F(PluginTest, ASecondInitEmptiesTheRegistryAndReleasesItsTextures) {
     EXPECT_FALSE(glIsTexture(static_cast<GLuint>(texture)));
     EXPECT_TRUE(Drawn("t.3ds").empty());
     // The new registry works as a fresh one.
+    Call("loadModel", "t.3ds");
+    EXPECT_EQ(Drawn("t.3ds").size(), 1u);
+}
+
+// A mistyped drawing setting is told once per InitDLL, and the models still load and draw.
+TEST_F(PluginTest, AMistypedDrawingSettingIsToldAtInit) {
+    dir_->Write("t.3ds", TriangleFile(0.0f));
+    ::setenv("QUORIN_MESHVAULT_DRAW", "Immediate", 1);
+    testing::internal::CaptureStderr();
+    plugin_->Init("0");
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::unsetenv("QUORIN_MESHVAULT_DRAW");
+    EXPECT_EQ(said, "quorin: QUORIN_MESHVAULT_DRAW is 'Immediate', neither immediate nor "
+                    "buffered: models are drawn from vertex buffers, as without the setting\n");
+    Call("loadModel", "t.3ds");
+    EXPECT_EQ(Drawn("t.3ds").size(), 1u);
+
+    ::setenv("QUORIN_MESHVAULT_DRAW", "immediate", 1);
+    testing::internal::CaptureStderr();
+    plugin_->Init("0");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ::unsetenv("QUORIN_MESHVAULT_DRAW");
     Call("loadModel", "t.3ds");
     EXPECT_EQ(Drawn("t.3ds").size(), 1u);
 }
