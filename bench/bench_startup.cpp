@@ -16,6 +16,8 @@
 //   peer  minimal_window: the same window and GL context with nothing else, stamped the same
 //         way; its content frame is its first frame 250 ms after its first, the soonest a
 //         demo's layers may run (the timeline runs none in the first 250 ms of its clock).
+//   peer-flushing  minimal_window --flush: the same, flushing every frame before its swap as
+//         the player's frame loop does (no goal is set against it).
 // In a window system (SDL_VIDEODRIVER=x11 given, e.g. under xvfb-run) the cases are named
 // "startup-x11/..." instead: there every buffer swap hands the frame to the renderer, the bare
 // window's included, while SDL's offscreen driver swaps a pbuffer, which renders nothing.
@@ -109,9 +111,10 @@ struct Stamp {
     double frameCpuSeconds = -1; // the child's during the stamped frame, when the stamp says
 };
 
-// Runs `program` in `workDir` until `stampVariable`'s file appears.
-Stamp TimeTo(const std::string& program, const fs::path& workDir, const char* stampVariable,
-             const fs::path& stamp) {
+// Runs `program` (with `argument` when not null) in `workDir` until `stampVariable`'s file
+// appears.
+Stamp TimeTo(const std::string& program, const char* argument, const fs::path& workDir,
+             const char* stampVariable, const fs::path& stamp) {
     fs::remove(stamp);
     const int64_t start = MonotonicNanoseconds();
     const pid_t pid = fork();
@@ -126,7 +129,7 @@ Stamp TimeTo(const std::string& program, const fs::path& workDir, const char* st
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("QUORIN_MESSAGES", "stderr", 1);
         setenv(stampVariable, stamp.c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     Stamp result;
@@ -160,6 +163,7 @@ struct StartupCase {
     std::string program;
     fs::path workDir;
     fs::path stamp;
+    const char* argument = nullptr; // the one argument given, if any
 };
 
 void Run(benchmark::State& state, const StartupCase& c, const char* stampVariable) {
@@ -167,7 +171,7 @@ void Run(benchmark::State& state, const StartupCase& c, const char* stampVariabl
     double frameCpu = 0;
     int frames = 0;
     for (auto _ : state) {
-        const Stamp stamp = TimeTo(c.program, c.workDir, stampVariable, c.stamp);
+        const Stamp stamp = TimeTo(c.program, c.argument, c.workDir, stampVariable, c.stamp);
         if (stamp.wallSeconds < 0) {
             state.SkipWithError("no stamp");
             return;
@@ -206,6 +210,7 @@ int main(int argc, char** argv) {
         cases.push_back({player, work, scratch.Path() / (std::string(example) + ".stamp")});
     }
     cases.push_back({minimal, scratch.Path(), scratch.Path() / "minimal.stamp"});
+    cases.push_back({minimal, scratch.Path(), scratch.Path() / "minimal.stamp", "--flush"});
 
     const struct {
         const char* name;
@@ -225,12 +230,16 @@ int main(int argc, char** argv) {
                 ->UseManualTime()
                 ->Iterations(4)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(
-                (table + "peer/" + name).c_str(),
-                [variable](benchmark::State& state) { Run(state, cases[2], variable); })
-                ->UseManualTime()
-                ->Iterations(4)
-                ->Unit(benchmark::kMillisecond);
+            for (size_t peer : {2, 3}) {
+                const std::string series = peer == 2 ? "peer/" : "peer-flushing/";
+                benchmark::RegisterBenchmark((table + series + name).c_str(),
+                                             [peer, variable](benchmark::State& state) {
+                                                 Run(state, cases[peer], variable);
+                                             })
+                    ->UseManualTime()
+                    ->Iterations(4)
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,10 @@
 // stamps its first frame as benchstamp does, and, as its "content" frame, the first frame once
 // 250 ms have passed since then: a demo's layers run from 250 ms of its clock on, so that is the
 // soonest any player keeping the timeline can show a demo's content.
+//
+// With --flush it also flushes every frame before its swap, as the player's frame loop does:
+// where a buffer swap renders nothing (SDL's offscreen driver swaps a pbuffer), only then do its
+// clears reach the renderer, as the player's do.
 #include "bench/stamp.h"
 
 #include <SDL.h>
@@ -10,9 +14,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
-int main(int /*argc*/, char** /*argv*/) {
+int main(int argc, char** argv) {
+    const bool flush = argc == 2 && std::strcmp(argv[1], "--flush") == 0;
+    if (argc > 1 && !flush) {
+        std::fprintf(stderr, "usage: minimal_window [--flush]\n");
+        return 2;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         std::fprintf(stderr, "minimal_window: %s\n", SDL_GetError());
         return 1;
@@ -47,6 +57,9 @@ int main(int /*argc*/, char** /*argv*/) {
         if (!contentStamped && now - firstFrame >= contentAfter) {
             contentStamped = true;
             WriteStamp(kContentStamp);
+        }
+        if (flush) {
+            glFlush();
         }
         SDL_GL_SwapWindow(window);
     }

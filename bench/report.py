@@ -393,8 +393,9 @@ def main():
 
         out.append("| case | ours: CPU / wall | minimal window: CPU / wall | ours ÷ peer: CPU / "
                    "wall | CPU ÷ minimal window (first content frame: ≤ 1.5) | content frame "
-                   "itself: CPU (ours less it ÷ minimal window) |")
-        out.append("|---|---|---|---|---|---|")
+                   "itself: CPU (ours less it ÷ minimal window) | minimal window flushing "
+                   "every frame: CPU / wall (ours ÷ it, CPU; no goal) |")
+        out.append("|---|---|---|---|---|---|---|")
         met = judged = 0
         for case, series in startup.items():
             ours, peer = series.get("ours"), series.get("peer")
@@ -410,8 +411,13 @@ def main():
             if frame is not None and child_cpu(ours) is not None and child_cpu(peer):
                 itself = (f"{seconds(frame)} "
                           f"({(child_cpu(ours) - frame) / child_cpu(peer):.2f})")
+            flushing = series.get("peer-flushing")
+            against_flushing = launch(flushing)
+            if child_cpu(ours) is not None and child_cpu(flushing):
+                against_flushing += f" ({child_cpu(ours) / child_cpu(flushing):.2f})"
             out.append(f"| {case} | {launch(ours)} | {launch(peer)} | {fmt_ratio(cpu)} / "
-                       f"{fmt_ratio(wall_ratio(ours, peer))} | {text} | {itself} |")
+                       f"{fmt_ratio(wall_ratio(ours, peer))} | {text} | {itself} | "
+                       f"{against_flushing} |")
         out.append("")
         return met, judged
 
@@ -434,12 +440,15 @@ def main():
         "minimal window's CPU time, and under 1 second. *content frame itself*: the CPU time "
         "of the player's first content frame alone, from its start (the plug-in's "
         "`setTimeDLL`) to the stamp: drawing the demo's first picture, which the minimal "
-        "window never draws; beside it, ours less that frame ÷ the minimal window.\n")
+        "window never draws; beside it, ours less that frame ÷ the minimal window. *minimal "
+        "window flushing every frame*: the same program flushing each frame before its swap, "
+        "as the player's frame loop does; shown beside the goal, not judged.\n")
     out.append(
         "Two window systems, the same launches in each. **SDL's offscreen driver** (table 5a): "
         "no window system; a buffer swap there swaps a pbuffer and renders nothing, so the "
         "minimal window's frames, which only clear, never reach llvmpipe's rasterizer, while "
-        "the player, which flushes every frame, has each of its blank frames cleared by it. "
+        "the player, which flushes every frame, has each of its blank frames cleared by it; "
+        "the minimal window flushing every frame has its frames cleared too. "
         "**An X window system** (Xvfb with an 800 × 600 screen, so that both windows are "
         "800 × 600; table 5b): every swap hands the frame to the renderer, "
         "the minimal window's as the player's, as on a user's display; the X server's own "
