@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -61,7 +60,7 @@ private:
     std::string extensions_;
 };
 
-bool AnyEnabled(std::initializer_list<GLenum> capabilities) {
+bool AnyEnabled(const std::vector<GLenum>& capabilities) {
     return std::any_of(capabilities.begin(), capabilities.end(),
                        [](GLenum capability) { return glIsEnabled(capability) == GL_TRUE; });
 }
@@ -85,19 +84,15 @@ bool AnyTextureEnabled(const TContextFeatures& features) {
         features.Has("GL_NV_texture_rectangle")) {
         targets.push_back(GL_TEXTURE_RECTANGLE);
     }
-    const auto anyTarget = [&targets] {
-        return std::any_of(targets.begin(), targets.end(),
-                           [](GLenum target) { return glIsEnabled(target) == GL_TRUE; });
-    };
     if (!features.AtLeast(1, 3)) {
-        return anyTarget(); // one unit
+        return AnyEnabled(targets); // one unit
     }
     const GLint active = Integer(GL_ACTIVE_TEXTURE);
     const GLint units = Integer(GL_MAX_TEXTURE_UNITS);
     bool enabled = false;
     for (GLint unit = 0; unit < units && !enabled; ++unit) {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-        enabled = anyTarget();
+        enabled = AnyEnabled(targets);
     }
     glActiveTexture(static_cast<GLenum>(active));
     return enabled;
