@@ -11,7 +11,7 @@
 //
 // Exports (each takes one zero-terminated string; see quorin_plugin.h):
 //   InitDLL     builds the lattice (a new buffer each time) and sets the fog colour
-//   ExecuteDLL  nothing; returns an empty string
+//   ExecuteDLL  nothing
 //   FreeDLL     nothing; the lattice lives as long as the GL context
 //   setTimeDLL  angle := clock milliseconds / divisor, in degrees
 //   draw        divisor := argument; fogged lattice turned by the angle (rotation left applied)
@@ -38,8 +38,6 @@ GLuint fieldList = 0;               // the same in a display list, where there a
 GLfloat fogColor[4] = {0, 0, 0, 0}; // set by InitDLL
 std::int32_t timeDivisor = 0;       // milliseconds of demo time per degree of turn
 float angle = 0.0f;                 // degrees about +y, from the last setTimeDLL
-
-const char emptyText[] = "";
 
 // Lattice: integer cell coordinates -3..18 on every axis, each cube shifted by -0.75.
 constexpr int firstCell = -3;
@@ -198,9 +196,7 @@ QUORIN_EXPORT void InitDLL(const char* /*handle*/) {
     fogColor[3] = 1.0f;
 }
 
-QUORIN_EXPORT const char* ExecuteDLL(const char* /*method*/) {
-    return emptyText;
-}
+QUORIN_EXPORT void ExecuteDLL(const char* /*method*/) {}
 
 QUORIN_EXPORT void FreeDLL(const char* /*unused*/) {}
 

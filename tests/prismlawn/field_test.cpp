@@ -1,6 +1,7 @@
 // The cube field plug-in as the player uses it: the built library loaded by the plug-in host,
 // its entries and listed methods called with text, in an offscreen GL context. Every test starts
 // from a freshly loaded library, so its state is all zero.
+#include "quorin_plugin.h"
 #include "tests/prismlawn/field_library.h"
 #include "tests/support/test_support.h"
 
@@ -92,16 +93,13 @@ TEST_F(FieldTest, HostFindsEntriesAndListedMethods) {
     EXPECT_NE(plugin.Method(1).Address, nullptr);
     EXPECT_EQ(plugin.Method(2).MethodName, "");
 
-    // ExecuteDLL hands back one static empty string (the host ignores it).
+    // ExecuteDLL takes any method name and does nothing with it.
     void* handle = dlopen(LibraryFile().c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(handle, nullptr);
-    using TextProc = const char* (*)(const char*);
-    auto execute = reinterpret_cast<TextProc>(dlsym(handle, "ExecuteDLL"));
+    auto execute = reinterpret_cast<QuorinEntryPoint>(dlsym(handle, "ExecuteDLL"));
     ASSERT_NE(execute, nullptr);
-    const char* first = execute("draw");
-    ASSERT_NE(first, nullptr);
-    EXPECT_STREQ(first, "");
-    EXPECT_EQ(execute(""), first);
+    execute("draw");
+    execute("");
     dlclose(handle);
 }
 
