@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "player/core/check.h"
+#include "player/core/host_services.h"
 #include "player/core/text_file.h"
 
 #include <cassert>
@@ -130,6 +131,7 @@ void TDemo::InitInstances() {
 void TDemo::RunDataStack() {
     for (int32_t i = 0; i <= StackLast; ++i) {
         DrawLoadingScreen();
+        const THostPlaceScope place(DataStackLines[static_cast<size_t>(i)]);
         RunCommand(DataStack[static_cast<size_t>(i)]);
         // 0/0 has no value: a stack of one line leaves the bar empty.
         Progress =
@@ -211,6 +213,8 @@ TFrameResult TDemo::RunSampledFrame() {
     if (Music->IsPlaying()) {
         SetPosition(20 * (CurrentTime() / 125));
     }
+    HostState().TimeMs = CurrentTime();
+    HostState().FrameIndex = FrameIndex++;
     Instances->SetTime(CurrentTime());
     if (Platform.ClearScreen) {
         Platform.ClearScreen();

@@ -64,6 +64,9 @@ public:
     uint32_t LastTick = 0;
     uint32_t StartTick = 0;
     int32_t TimeOffset = 0; // ms added to the clock time: the start time, moved by every seek
+    // The index the next frame has for the plug-ins (QuorinHost.frame_index): frames drawn since
+    // the start or the last seek. A capture of a range sets it to the range's first frame.
+    int64_t FrameIndex = 0;
     bool ProjectLoaded = false;
     // Loading progress in percent; drives the loading bar.
     int32_t Progress = 0;

@@ -50,6 +50,7 @@ void TPlayback::TogglePause(TDemo& demo) {
 void TPlayback::SeekTo(TDemo& demo, int64_t ms) {
     const auto time = static_cast<int32_t>(std::clamp<int64_t>(ms, 0, kMaxTimeMs));
     demo.SetCurrentTime(time);
+    demo.FrameIndex = 0;
     demo.Music->Seek(time);
     ForgetMusicPosition(time);
 }

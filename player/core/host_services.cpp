@@ -210,8 +210,12 @@ const QuorinHost& HostTable() {
 }
 
 THostPlaceScope::THostPlaceScope(int32_t line, std::string plugin) : saved_(HostState().Place) {
-    HostState().Place.Line = line;
-    HostState().Place.Plugin = std::move(plugin);
+    if (line >= 0) {
+        HostState().Place.Line = line;
+    }
+    if (!plugin.empty()) {
+        HostState().Place.Plugin = std::move(plugin);
+    }
 }
 
 THostPlaceScope::~THostPlaceScope() { HostState().Place = saved_; }
@@ -225,6 +229,20 @@ std::string PlacedReport(const THostPlace& place, const std::string& text) {
         line += place.Plugin + ": ";
     }
     return line + text;
+}
+
+std::string PluginDisplayName(const std::string& pluginName) {
+    const size_t slash = pluginName.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? pluginName : pluginName.substr(slash + 1);
+    for (const char* extension : {".dll", ".DLL", ".so"}) {
+        const std::string suffix(extension);
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            name.resize(name.size() - suffix.size());
+            break;
+        }
+    }
+    return name;
 }
 
 void ForgetHostReports() { ToldReports().clear(); }

@@ -58,10 +58,11 @@ THostState& HostState();
 // The table itself, as QuorinGetHost hands it out.
 const QuorinHost& HostTable();
 
-// Sets the place for the lifetime of the object and puts the one before back after it.
+// Sets the place for the lifetime of the object and puts the one before back after it. A
+// negative `line` keeps the line of the place around it; an empty `plugin` keeps its plug-in.
 class THostPlaceScope {
 public:
-    THostPlaceScope(int32_t line, std::string plugin);
+    explicit THostPlaceScope(int32_t line, std::string plugin = {});
     ~THostPlaceScope();
     THostPlaceScope(const THostPlaceScope&) = delete;
     THostPlaceScope& operator=(const THostPlaceScope&) = delete;
@@ -73,6 +74,9 @@ private:
 // The line a plug-in's report becomes: "FILE:LINE: PLUGIN: text", without the parts the place
 // lacks (no line: "PLUGIN: text").
 std::string PlacedReport(const THostPlace& place, const std::string& text);
+
+// The name an author knows a plug-in by: "plugins\\stagehand.dll" -> "stagehand".
+std::string PluginDisplayName(const std::string& pluginName);
 
 // Forgets which reports were told (a reload in edit mode tells them again).
 void ForgetHostReports();

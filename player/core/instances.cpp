@@ -1,6 +1,7 @@
 #include "player/core/instances.h"
 
 #include "common/message.h"
+#include "player/core/host_services.h"
 #include "player/core/int_text.h"
 #include "player/core/text_file.h"
 
@@ -31,6 +32,7 @@ void TDemoInstanceCollection::AddInstance(const std::string& pluginName,
     }
     added.Plugin.SetID(instanceName);
     if (StartPlugins) {
+        const THostPlaceScope hostPlace(line, PluginDisplayName(added.PluginName));
         added.Plugin.Init(deviceContext_.c_str());
     }
 }
@@ -69,6 +71,7 @@ void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
 void TDemoInstanceCollection::SetTime(int32_t ms) {
     const std::string text = IntToText(ms);
     for (int32_t i = 0; i <= items_.Count(); ++i) {
+        const THostPlaceScope place(0, PluginDisplayName(items_[i]->PluginName));
         items_[i]->Plugin.SetTime(text.c_str());
     }
 }

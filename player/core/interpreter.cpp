@@ -1,6 +1,7 @@
 #include "player/core/interpreter.h"
 
 #include "player/core/demo.h"
+#include "player/core/host_services.h"
 
 TCommandParts SplitCommand(const std::string& line) {
     TCommandParts parts;
@@ -42,7 +43,9 @@ void TDemo::RunCommand(const std::string& line) {
     } else if (verb == "SendBlockInfo") {
         const int32_t index = Instances->IndexOf(parts.SecondWord);
         if (index != -1) {
-            Instances->Items(index).Plugin.GetBlockInfo(parts.Rest.c_str());
+            const TDemoInstance& instance = Instances->Items(index);
+            const THostPlaceScope place(-1, PluginDisplayName(instance.PluginName));
+            instance.Plugin.GetBlockInfo(parts.Rest.c_str());
         }
     } else if (verb == "DoStack") {
         const int32_t index = Layers->IndexOf(parts.SecondWord);
@@ -54,7 +57,9 @@ void TDemo::RunCommand(const std::string& line) {
         if (index == -1) {
             return;
         }
-        const TPlugin& plugin = Instances->Items(index).Plugin;
+        const TDemoInstance& instance = Instances->Items(index);
+        const THostPlaceScope place(-1, PluginDisplayName(instance.PluginName));
+        const TPlugin& plugin = instance.Plugin;
         plugin.Execute(parts.SecondWord.c_str());
         if (!parts.SecondWord.empty()) {
             plugin.CallMethod(parts.SecondWord, parts.Rest.c_str());

@@ -91,6 +91,19 @@ void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say,
              searched);
         return;
     }
+    // A plug-in that names no version is built for the first contract, which every later one
+    // keeps; one built for a newer contract than this player's may call what is not there.
+    using VersionProc = int32_t (*)();
+    const auto version = reinterpret_cast<VersionProc>(::dlsym(handle_, "QuorinPluginApiVersion"));
+    if (version != nullptr && version() > QUORIN_API_VERSION) {
+        tell("cannot load plug-in '" + path + "': it is built for plug-in contract version " +
+             std::to_string(version()) + ", and this player has version " +
+             std::to_string(QUORIN_API_VERSION) + "; a newer player plays it");
+        ::dlclose(handle_);
+        handle_ = nullptr;
+        loaded_ = false;
+        return;
+    }
     executeProc_ = Lookup(handle_, "ExecuteDLL");
     initProc_ = Lookup(handle_, "InitDLL");
     freeProc_ = Lookup(handle_, "FreeDLL");

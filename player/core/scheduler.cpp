@@ -1,5 +1,6 @@
 #include "common/message.h"
 #include "player/core/demo.h"
+#include "player/core/host_services.h"
 #include "player/core/int_text.h"
 
 #include <cmath>
@@ -55,9 +56,11 @@ void TDemo::RunLayerAtPosition(int32_t index) {
             info = TicksToMilliseconds(bounds.StartPos) + "," + TicksToMilliseconds(bounds.EndPos) +
                    "," + IntToText(CurrentTime());
         }
+        const THostPlaceScope place(layer.BlockContentLine(k));
         RunCommand("SendBlockInfo " + name + " " + info);
     }
     for (int32_t c = 0; c <= layer.ContentCount(); ++c) {
+        const THostPlaceScope place(layer.ContentLine(c));
         RunCommand(layer.Content()[c]);
     }
 }
@@ -98,6 +101,7 @@ void TDemo::RunLayerContent(int32_t index) {
     TRunningLayer running(*this, index);
     const TDemoLayer& layer = Layers->Items(index);
     for (int32_t c = 0; c <= layer.ContentCount(); ++c) {
+        const THostPlaceScope place(layer.ContentLine(c));
         RunCommand(layer.Content()[c]);
     }
 }

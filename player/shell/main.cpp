@@ -18,6 +18,7 @@
 
 #include "common/message.h"
 #include "player/core/demo.h"
+#include "player/core/host_services.h"
 #include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 #include "player/shell/bundle.h"
@@ -209,6 +210,10 @@ int main(int argc, char** argv) {
         shell.PictureHeight = options.height;
     }
     shell.EditMode = options.edit;
+    HostState().RunKind = options.check                  ? QUORIN_RUN_CHECK
+                          : !options.captureDir.empty() ? QUORIN_RUN_CAPTURE
+                          : options.edit                ? QUORIN_RUN_EDIT
+                                                        : QUORIN_RUN_PLAY;
     if (options.loop) {
         shell.Playback.SetLoop(options.loopStartMs, options.loopEndMs);
     }

@@ -2,6 +2,7 @@
 
 #include "common/leak_reports.h"
 #include "common/message.h"
+#include "player/core/host_services.h"
 #include "player/core/int_text.h"
 #include "player/shell/edit_shell.h"
 #include "player/shell/loading_screen.h"
@@ -314,6 +315,8 @@ void ResizeViewport(int32_t width, int32_t height) {
     if (height == 0) {
         height = 1;
     }
+    HostState().Width = width;
+    HostState().Height = height;
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

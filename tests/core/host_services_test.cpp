@@ -1,0 +1,95 @@
+// The host services a plug-in of the second contract reaches: its reports placed at the project
+// line being run and told once, the frame's time and index, the kind of run; and the refusal of
+// a plug-in built for a newer contract.
+#include "common/message.h"
+#include "player/core/demo.h"
+#include "player/core/host_services.h"
+#include "tests/core/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Line 5 is the data-stack line; the layer's content lines are lines 16 and 17.
+std::string Project(const std::string& stackLine, const std::string& first,
+                    const std::string& second, const std::string& plugin) {
+    std::string text = "version2\n1\n0\n0\n" + stackLine + "\n\n\nplugins\\\n\nHost Test\n";
+    text += "0\nmain\n1\n0\n-1\n" + first + "\n" + second + "\n0\n100000\n";
+    return text + "0\nh\n" + plugin + "\n";
+}
+
+size_t CountOf(const std::string& text) {
+    const std::vector<std::string> lines = RecentDiagnostics();
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(text) != std::string::npos;
+    }));
+}
+
+class HostServices : public DemoFolderTest {
+protected:
+    HostServices() {
+        InstallPlugin("hostcaller", "hostcaller");
+        InstallPlugin("hostcaller_next", "hostcaller_next");
+        demo.Platform.Ticks = [this] { return now; };
+        demo.Platform.Music = &music;
+        ForgetHostReports();
+    }
+
+    void FrameAt(uint32_t ms) {
+        now = ms;
+        demo.RunFrame();
+    }
+
+    uint32_t now = 0;
+    FakeMusic music;
+    TDemo demo;
+};
+
+TEST_F(HostServices, ReportsNameTheLineBeingRunAndAreToldOnce) {
+    dir.Write("demo.dmo", Project("h report said at load", "h report said in a layer",
+                                  "h probe x", "hostcaller"));
+    demo.Start("0");
+    for (uint32_t ms : {500u, 600u, 700u}) {
+        FrameAt(ms);
+    }
+    EXPECT_EQ(CountOf("quorin: demo.dmo:5: hostcaller: saidatload"), 1u);
+    EXPECT_EQ(CountOf("quorin: demo.dmo:16: hostcaller: saidinalayer"), 1u);
+}
+
+TEST_F(HostServices, TheFrameTimeAndIndexReachThePlugin) {
+    dir.Write("demo.dmo", Project("", "h probe a", "h probe b", "hostcaller"));
+    demo.Start("0");
+    ClearLog("hostcaller");
+    FrameAt(500);
+    FrameAt(625);
+    EXPECT_EQ(LogOf("hostcaller"),
+              "probe(a) t=500 frame=0 size=800x600 kind=0 version=2\n"
+              "probe(b) t=500 frame=0 size=800x600 kind=0 version=2\n"
+              "probe(a) t=625 frame=1 size=800x600 kind=0 version=2\n"
+              "probe(b) t=625 frame=1 size=800x600 kind=0 version=2\n");
+}
+
+TEST_F(HostServices, APluginForANewerContractIsRefusedWithBothVersions) {
+    dir.Write("demo.dmo", Project("", "h probe a", "", "hostcaller_next"));
+    demo.Start("0");
+    FrameAt(500);
+    EXPECT_EQ(CountOf("it is built for plug-in contract version 99, and this player has version 2"),
+              1u);
+    EXPECT_EQ(LogOf("hostcaller_next"), "");
+}
+
+TEST(HostPlace, AReportWithoutALineNamesOnlyThePlugin) {
+    THostPlace place;
+    place.Plugin = "stagehand";
+    EXPECT_EQ(PlacedReport(place, "bad colour"), "stagehand: bad colour");
+    place.Line = 12;
+    EXPECT_EQ(PlacedReport(place, "bad colour"), "demo.dmo:12: stagehand: bad colour");
+    EXPECT_EQ(PluginDisplayName("plugins\\stagehand.dll"), "stagehand");
+    EXPECT_EQ(PluginDisplayName("fx/prismlawn"), "prismlawn");
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+// A plug-in built for the second contract that uses the player's host services: `report` hands
+// its argument to the player's report, `probe` records what the services tell of the frame. Its
+// log reads like the recorder's (RecorderLog, RecorderClear). Built a second time as
+// hostcaller_next, which claims a contract newer than the player's.
+#include "quorin_plugin.h"
+
+#include <cstdio>
+#include <string>
+
+#ifndef QUORIN_HOSTCALLER_VERSION
+QUORIN_PLUGIN_VERSION()
+#else
+QUORIN_EXPORT int32_t QuorinPluginApiVersion(void) {
+    return QUORIN_HOSTCALLER_VERSION;
+}
+#endif
+
+namespace {
+
+std::string& Log() {
+    static std::string log;
+    return log;
+}
+
+} // namespace
+
+QUORIN_METHOD(report) {
+    if (const QuorinHost* host = QuorinHostServices()) {
+        host->report(argument);
+    }
+}
+
+QUORIN_METHOD(probe) {
+    const QuorinHost* host = QuorinHostServices();
+    if (host == nullptr) {
+        Log() += "probe(no host)\n";
+        return;
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+    host->picture_size(&width, &height);
+    char line[160];
+    std::snprintf(line, sizeof line, "probe(%s) t=%g frame=%lld size=%dx%d kind=%d version=%u\n",
+                  argument, host->time_ms(), static_cast<long long>(host->frame_index()), width,
+                  height, host->run_kind(), host->version);
+    Log() += line;
+}
+
+QUORIN_EXPORT const char* RecorderLog() {
+    return Log().c_str();
+}
+QUORIN_EXPORT void RecorderClear() {
+    Log().clear();
+}
