@@ -200,7 +200,16 @@ void CheckCommand(const TDemo& demo, const TSite& site, const TNames& names, TWa
         }
         return;
     }
-    if (plugin.IndexOfMethod(parts.SecondWord) != -1 || !warnings.Wanted()) {
+    if (plugin.IndexOfMethod(parts.SecondWord) != -1) {
+        if (parts.SecondWord == "loadModel" && site.Layer != -1 && warnings.Wanted()) {
+            warnings.Add(site.Line, "loadModel in layer '" +
+                                        demo.Layers->Items(site.Layer).LayerName +
+                                        "' runs every frame its block covers: load the model "
+                                        "once in the header's data stack and draw it here");
+        }
+        return;
+    }
+    if (!warnings.Wanted()) {
         return;
     }
     std::vector<std::string> methods;

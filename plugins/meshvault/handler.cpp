@@ -4,6 +4,9 @@
 #include "common/paths.h"
 #include "plugins/meshvault/render.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace {
 
 // Names that differ only in letter case or in the direction of their slashes.
@@ -31,6 +34,23 @@ std::string LoadProblem(const TModelLoadReport& report) {
     return {};
 }
 
+// The regular file a project path opens, found as the reader finds it (as written with slashes,
+// else mapped case-insensitively), without opening it; `hostPath` becomes the path found. False
+// for anything else.
+bool StatModelFile(const std::string& name, struct stat& st, std::string& hostPath) {
+    hostPath = SlashPath(name);
+    if (::stat(hostPath.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            return false;
+        }
+        hostPath = HostPath(name);
+        if (::stat(hostPath.c_str(), &st) != 0) {
+            return false;
+        }
+    }
+    return S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 TModelHandler::TModelHandler() : Models(1) {}
@@ -42,39 +62,74 @@ TModelHandler::~TModelHandler() {
     }
 }
 
+const TModelHandler::TLoadedFile* TModelHandler::LoadedFrom(const TFileIdentity& identity) {
+    for (auto file = files_.begin(); file != files_.end();) {
+        if (file->model.expired()) {
+            file = files_.erase(file); // every entry holding it has let it go
+            continue;
+        }
+        const TFileIdentity& known = file->identity;
+        if (known.device == identity.device && known.inode == identity.inode &&
+            known.size == identity.size && known.modified.tv_sec == identity.modified.tv_sec &&
+            known.modified.tv_nsec == identity.modified.tv_nsec) {
+            return &*file;
+        }
+        ++file;
+    }
+    return nullptr;
+}
+
 void TModelHandler::Load(const std::string& name) {
     TModel& spare = Models[static_cast<size_t>(Count)];
-    spare.Model = std::make_unique<T3DModel>();
     spare.Name = name;
-    // The entry stays whatever the outcome: a model that failed to load simply draws nothing.
-    TModelLoadReport report;
-    spare.Model->LoadFromFile(name, &report);
-    const std::string problem = LoadProblem(report);
-    if (!problem.empty()) {
-        Diagnostic("loadModel " + name + ": " + problem);
+    firstEntry_.emplace(name, Count);
+    struct stat st {};
+    std::string hostPath;
+    const bool identified = StatModelFile(name, st, hostPath);
+    const TFileIdentity identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    const TLoadedFile* known = identified ? LoadedFrom(identity) : nullptr;
+    std::string problem;
+    bool read = true;
+    if (known != nullptr) {
+        spare.Model = known->model.lock();
+        problem = known->problem;
+    } else {
+        spare.Model = std::make_shared<T3DModel>();
+        // The entry stays whatever the outcome: a model that failed to load simply draws nothing.
+        TModelLoadReport report;
+        spare.Model->LoadFromFile(name, &report);
+        problem = LoadProblem(report);
+        read = report.file.status == TFileStatus::Ok;
+        hostPath = report.hostPath;
+        PrepareModel(*spare.Model);
+        if (identified) {
+            files_.push_back(TLoadedFile{identity, spare.Model, problem});
+        }
     }
-    std::string leadsTo;
-    if (report.file.status == TFileStatus::Ok &&
-        PathLeavesWorkingFolder(report.hostPath, &leadsTo)) {
-        Diagnostic("loadModel " + name + ": the path leaves the demo folder (it leads to " +
-                   leadsTo + ")");
+    if (toldLoads_.insert(name).second) {
+        if (!problem.empty()) {
+            Diagnostic("loadModel " + name + ": " + problem);
+        }
+        std::string leadsTo;
+        if (read && PathLeavesWorkingFolder(hostPath, &leadsTo)) {
+            Diagnostic("loadModel " + name + ": the path leaves the demo folder (it leads to " +
+                       leadsTo + ")");
+        }
     }
-    PrepareModel(*spare.Model);
     ++Count;
     Models.resize(static_cast<size_t>(Count) + 1);
 }
 
 void TModelHandler::Draw(const std::string& name) const {
-    for (int32_t i = 0; i < Count; ++i) {
-        const TModel& entry = Models[static_cast<size_t>(i)];
-        if (entry.Name == name) {
-            if (entry.Model != nullptr) {
-                entry.Model->Draw();
-            }
-            return;
-        }
+    const auto first = firstEntry_.find(name);
+    if (first == firstEntry_.end()) {
+        WarnNotLoaded(name);
+        return;
     }
-    WarnNotLoaded(name);
+    const TModel& entry = Models[static_cast<size_t>(first->second)];
+    if (entry.Model != nullptr) {
+        entry.Model->Draw();
+    }
 }
 
 void TModelHandler::WarnNotLoaded(const std::string& name) const {

@@ -163,6 +163,11 @@ TEST_F(LoadTimeWarnings, EachMistakeIsToldOnceWithItsLine) {
          "",
          {"quorin: demo.dmo:16: \" rec alpha 2\" begins with a space: its first word is empty, "
           "so it does nothing"}},
+        {"a model loaded in a layer, which runs every frame (the start-up one is right)",
+         {{5, "rec loadModel data\\a.3ds"}, {17, "rec loadModel data\\b.3ds"}},
+         "Recording plug-in\n\nalpha\nbeta\ndraw\ndraw2\nloadModel\n",
+         {"quorin: demo.dmo:17: loadModel in layer 'main' runs every frame its block covers: "
+          "load the model once in the header's data stack and draw it here"}},
         {"two spaces after the instance name",
          {{17, "rec  draw 3"}},
          "",

@@ -104,7 +104,10 @@ TEST_F(TextureLibraryTest, OnePictureIsOneTextureWhoeverNamesIt) {
     names[2] = "alias.bmp";
     names[3] = "C:\\maps\\Big.Bmp";
     dir_.Write("many.3ds", ModelNaming(names, 100));
-    dir_.Write("one.3ds", ModelNaming({"big.bmp"}, 1));
+    // Fifty model files: a file loaded again would share its model, and so its one reference.
+    for (int m = 0; m < 50; ++m) {
+        dir_.Write("one" + std::to_string(m) + ".3ds", ModelNaming({"big.bmp"}, 1));
+    }
 
     EXPECT_EQ(LoadModel("many.3ds"), "");
     ASSERT_EQ(library_->Count(), 1u);
@@ -116,7 +119,7 @@ TEST_F(TextureLibraryTest, OnePictureIsOneTextureWhoeverNamesIt) {
     EXPECT_EQ(library_->References(texture), 100)
         << "one per object; the file's materials are gone";
     for (int m = 0; m < 50; ++m) {
-        LoadModel("one.3ds");
+        LoadModel("one" + std::to_string(m) + ".3ds");
     }
     EXPECT_EQ(library_->Count(), 1u);
     EXPECT_EQ(library_->References(texture), 150);
