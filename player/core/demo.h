@@ -133,7 +133,9 @@ public:
     // One command line.
     void RunCommand(const std::string& line);
 
-    // Layers.
+    // Layers. RunAllLayers also looks, with Platform.MatrixDepths, at the matrix stacks the
+    // frame's layers leave: when any is deeper than 1 at the end, the layer after whose run it
+    // stayed deeper is told once (a push without its pop; the next frame starts from depth 1).
     void RunAllLayers();
     void RunLayerAtPosition(int32_t index);
     void RunLayerByName(const std::string& name);
@@ -170,4 +172,8 @@ private:
     int32_t depth_ = 0;
     std::set<int32_t> reportedCycles_;
     bool reportedDepth_ = false;
+    // Layer runs so far (Call and DoStack included), and the layers told as leaving matrices
+    // pushed at the end of a frame.
+    uint64_t layerRuns_ = 0;
+    std::set<int32_t> reportedPushes_;
 };

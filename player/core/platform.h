@@ -40,6 +40,13 @@ public:
     }
 };
 
+// How deep the drawing's matrix stacks are. A frame's picture starts with each at depth 1.
+struct TMatrixDepths {
+    int32_t Modelview = 1;
+    int32_t Projection = 1;
+    int32_t Texture = 1;
+};
+
 // The platform's hooks, given to the demo before it loads. Every member may stay empty.
 struct TDemoPlatform {
     // The millisecond tick counter (wraps at 2^32). Empty: the clock never moves.
@@ -49,9 +56,14 @@ struct TDemoPlatform {
     std::function<void(int32_t progress)> DrawLoadingScreen;
     // Makes the loading screen's font again (after every data-stack command).
     std::function<void()> CreateTextFont;
-    // A frame's picture starts: clear colour, depth and stencil, identity modelview matrix.
-    // Called by every frame after the time reached the plug-ins, before any layer runs.
+    // A frame's picture starts: clear colour, depth and stencil; every matrix stack back to
+    // depth 1 holding the player's matrix (identity modelview and texture matrices, the player's
+    // projection), with the modelview matrix the current mode. Called by every frame after the
+    // time reached the plug-ins, before any layer runs.
     std::function<void()> ClearScreen;
+    // The depths of the matrix stacks now; asked after each layer a frame runs, so that a layer
+    // that leaves matrices pushed is told. Empty: never asked.
+    std::function<TMatrixDepths()> MatrixDepths;
     // The audio output; null: no audio, the demo plays silently. Not owned: it must outlive
     // the demo.
     TMusicOutput* Music = nullptr;

@@ -13,6 +13,25 @@ std::string TicksToMilliseconds(int32_t ticks) {
     return std::to_string(std::llrint(static_cast<double>(ticks) * 6.25));
 }
 
+bool Deeper(const TMatrixDepths& depths) {
+    return depths.Modelview > 1 || depths.Projection > 1 || depths.Texture > 1;
+}
+
+// "the modelview stack at depth 3, the texture stack at depth 2".
+std::string DescribeDepths(const TMatrixDepths& depths) {
+    std::string text;
+    const auto add = [&text](const char* stack, int32_t depth) {
+        if (depth > 1) {
+            text += (text.empty() ? "the " : ", the ") + std::string(stack) + " stack at depth " +
+                    std::to_string(depth);
+        }
+    };
+    add("modelview", depths.Modelview);
+    add("projection", depths.Projection);
+    add("texture", depths.Texture);
+    return text;
+}
+
 } // namespace
 
 TDemo::TRunningLayer::TRunningLayer(TDemo& demo, int32_t index) : demo_(demo), index_(index) {
@@ -21,6 +40,7 @@ TDemo::TRunningLayer::TRunningLayer(TDemo& demo, int32_t index) : demo_(demo), i
     }
     demo_.running_[static_cast<size_t>(index_)] = 1;
     ++demo_.depth_;
+    ++demo_.layerRuns_;
 }
 
 TDemo::TRunningLayer::~TRunningLayer() {
@@ -29,8 +49,29 @@ TDemo::TRunningLayer::~TRunningLayer() {
 }
 
 void TDemo::RunAllLayers() {
+    // Pushes and pops may pair up across layers; what counts is the end of the frame. The stacks
+    // are looked at after every layer that ran: the layer after which they were deeper than 1
+    // from then on is the one that left them so.
+    const bool watch = static_cast<bool>(Platform.MatrixDepths);
+    int32_t pushedBy = -1;
+    TMatrixDepths depths;
     for (int32_t i = 0; i <= Layers->Count(); ++i) {
+        const uint64_t runsBefore = layerRuns_;
         RunLayerAtPosition(i);
+        if (watch && layerRuns_ != runsBefore) {
+            depths = Platform.MatrixDepths();
+            if (!Deeper(depths)) {
+                pushedBy = -1;
+            } else if (pushedBy == -1) {
+                pushedBy = i;
+            }
+        }
+    }
+    if (pushedBy != -1 && reportedPushes_.insert(pushedBy).second) {
+        Diagnostic("layer '" + Layers->Items(pushedBy).LayerName + "' leaves matrices pushed (" +
+                   DescribeDepths(depths) +
+                   " at the end of the frame): is a pop missing? Every frame starts again from "
+                   "depth 1");
     }
 }
 

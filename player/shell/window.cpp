@@ -5,6 +5,7 @@
 #include "player/core/host_services.h"
 #include "player/core/int_text.h"
 #include "player/shell/edit_shell.h"
+#include "player/shell/frame_matrices.h"
 #include "player/shell/loading_screen.h"
 #include "player/shell/title.h"
 
@@ -159,8 +160,9 @@ void ConnectDemoToPlatform(TPlayerShell& shell) {
     };
     platform.ClearScreen = [] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glLoadIdentity();
+        ResetFrameMatrices();
     };
+    platform.MatrixDepths = FrameMatrixDepths;
 }
 
 bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_t bits) {
@@ -321,6 +323,7 @@ void ResizeViewport(int32_t width, int32_t height) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 1000.0);
+    RememberPlayerProjection();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

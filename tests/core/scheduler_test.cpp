@@ -173,4 +173,64 @@ TEST_F(Scheduler, BlockContentWithASpaceSplitsInTheInterpreter) {
     EXPECT_EQ(Frame(50, 1000), "getBlockInfo(extra0,625,1000)\n");
 }
 
+// The matrix stacks a frame's layers leave. The recorder stands in for a plug-in that pushes:
+// "alpha push" / "alpha pop" move the modelview stack, "alpha proj" the projection stack, as the
+// platform would report them; every frame starts again from depth 1.
+TEST_F(Scheduler, ALayerThatLeavesMatricesPushedIsToldOnce) {
+    struct Case {
+        const char* what;
+        std::string layers;
+        std::string said; // after three frames
+    };
+    const std::string pushed =
+        " leaves matrices pushed (the modelview stack at depth 2 at the end of the frame): is a "
+        "pop missing? Every frame starts again from depth 1\n";
+    const Case cases[] = {
+        {"a push alone", "0\norb\n0\n0\n-1\nrec alpha push\n0\n100\n",
+         "quorin: layer 'orb'" + pushed},
+        {"a push and its pop in one layer",
+         "0\norb\n1\n0\n-1\nrec alpha push\nrec alpha pop\n0\n100\n", ""},
+        {"a push in one layer, its pop in a later one",
+         "1\nopen\n0\n0\n-1\nrec alpha push\n0\n100\nclose\n0\n0\n-1\nrec alpha pop\n0\n100\n", ""},
+        {"paired, then a push alone in a third layer",
+         "2\nopen\n0\n0\n-1\nrec alpha push\n0\n100\nclose\n0\n0\n-1\nrec alpha pop\n0\n100\n"
+         "gem\n0\n0\n-1\nrec alpha push\n0\n100\n",
+         "quorin: layer 'gem'" + pushed},
+        {"the first of two layers that push, though a layer that runs nothing follows",
+         "2\nfirst\n0\n0\n-1\nrec alpha push\n0\n100\nsecond\n0\n0\n-1\nrec alpha push\n0\n100\n"
+         "later\n0\n0\n-1\nrec alpha pop\n500\n600\n",
+         "quorin: layer 'first' leaves matrices pushed (the modelview stack at depth 3 at the end "
+         "of the frame): is a pop missing? Every frame starts again from depth 1\n"},
+        {"a push in a layer that DoStack runs: the timeline's layer is named",
+         "1\nmain\n0\n0\n-1\nDoStack hidden\n0\n100\nhidden\n0\n0\n-1\nrec alpha push\n500\n600\n",
+         "quorin: layer 'main'" + pushed},
+        {"the projection stack", "0\nsky\n0\n0\n-1\nrec alpha proj\n0\n100\n",
+         "quorin: layer 'sky' leaves matrices pushed (the projection stack at depth 2 at the end "
+         "of the frame): is a pop missing? Every frame starts again from depth 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDemo local; // nothing told for the case before
+        local.Layers->AddLayer("Untitled");
+        local.Layers->LoadFromText(*TTextFile::FromBytes(c.layers));
+        local.SetPluginPath("plugins\\");
+        local.Instances->AddInstance("recorder", "rec");
+        local.Platform.MatrixDepths = [this] {
+            const std::string log = LogOf("recorder");
+            TMatrixDepths depths;
+            depths.Modelview += static_cast<int32_t>(Count(log, "alpha(push)\n")) -
+                                static_cast<int32_t>(Count(log, "alpha(pop)\n"));
+            depths.Projection += static_cast<int32_t>(Count(log, "alpha(proj)\n"));
+            return depths;
+        };
+        testing::internal::CaptureStderr();
+        for (int frame = 0; frame < 3; ++frame) {
+            ClearLog("recorder");
+            local.SetPosition(50);
+            local.RunAllLayers();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    }
+}
+
 } // namespace
