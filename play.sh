@@ -15,24 +15,22 @@ headless=0
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     headless=1
 fi
-if [[ ! -f "examples/$name/demo.dmo" ]]; then
-    say "no example named '$name'; there are: $(cd examples && ls -d */demo.dmo | sed 's|/demo.dmo||' | tr '\n' ' ')"
+if [[ ! -f "examples/$name/demo.dmo" && ! -f "examples/$name/demo.toml" ]]; then
+    examples=()
+    for folder in examples/*/; do
+        folder=${folder%/}
+        if [[ -f "$folder/demo.dmo" || -f "$folder/demo.toml" ]]; then
+            examples+=("${folder#examples/}")
+        fi
+    done
+    say "no example named '$name'; there are: ${examples[*]}"
     exit 1
 fi
 
 bash scripts/install-deps
 cmake -S . -B build -G Ninja >/dev/null
-# Only what playing needs: the player and the staged example with its plug-ins.
-targets=("example_$name")
-if ninja -C build -t targets all | grep -q '^QuorinPlayerSmall:'; then
-    targets+=(QuorinPlayerSmall)
-fi
-cmake --build build -j "$(nproc)" --target "${targets[@]}"
-
-if [[ ! -x build/QuorinPlayerSmall ]]; then
-    say "the player build/QuorinPlayerSmall is not part of this build yet"
-    exit 1
-fi
+# Only what playing needs, by name: the player and the staged example with its plug-ins.
+cmake --build build -j "$(nproc)" --target QuorinPlayerSmall "example_$name"
 if ((headless)); then
     # No screen to play on: capture the demo to its Exit and show where it went. Ten frames a
     # second keep the capture to about a minute on two cores and still make a watchable video.
