@@ -30,6 +30,7 @@ struct DiagnosticRecord {
     std::mutex mutex;
     std::deque<std::string> recent; // at most kRecentDiagnostics
     uint64_t count = 0;
+    uint64_t notes = 0; // of `count`, the lines that were notes
 };
 
 DiagnosticRecord& Record() {
@@ -129,6 +130,21 @@ void ShowMessage(const std::string& text, const std::string& caption) {
 void Diagnostic(const std::string& text) {
     RecordLine("quorin: " + text);
     WriteLine("quorin", text);
+}
+
+void Note(const std::string& text) {
+    {
+        DiagnosticRecord& record = Record();
+        const std::lock_guard<std::mutex> lock(record.mutex);
+        ++record.notes;
+    }
+    Diagnostic(text);
+}
+
+uint64_t NoteCount() {
+    DiagnosticRecord& record = Record();
+    const std::lock_guard<std::mutex> lock(record.mutex);
+    return record.notes;
 }
 
 void Report(const std::string& text) {

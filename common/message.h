@@ -48,6 +48,12 @@ void SetMessageSink(MessageSink sink);
 
 // One diagnostic line on standard error, "quorin: text".
 void Diagnostic(const std::string& text);
+// A note: a diagnostic line of the same form that tells how the run goes rather than a mistake
+// (where a plug-in came from, which file will play). Recorded like any line; NoteCount() says
+// how many of the record's lines were notes, so that `--check` fails on the others only. A note
+// of the player is counted in the player's record (a plug-in's lines are all mistakes).
+void Note(const std::string& text);
+uint64_t NoteCount();
 
 // The run's record of trouble: every Diagnostic line ("quorin: text") and every ShowMessage
 // ("Caption: text"), as written, kept in memory so that a program can show the latest ones or

@@ -23,8 +23,8 @@ QuorinEntryPoint Lookup(void* handle, const std::string& name) {
 void TellFallback(const std::string& name, const PluginFiles& files) {
     static std::set<std::string> told;
     if (told.insert(files.library).second) {
-        Diagnostic("plug-in '" + name + "' is not in the demo's folder; using " + files.library +
-                   " from " + files.origin);
+        Note("plug-in '" + name + "' is not in the demo's folder; using " + files.library +
+             " from " + files.origin);
     }
 }
 

@@ -43,6 +43,16 @@ PluginFolders PluginFallbackFolders(std::string_view searchPath, const fs::path&
         start = end + 1;
     }
     if (!programPath.empty()) {
+        // A player in a build tree (CMakeCache.txt beside it) plays with the plug-ins that tree
+        // built, without an installation.
+        const fs::path tree = programPath.parent_path();
+        std::error_code error;
+        if (fs::is_regular_file(tree / "CMakeCache.txt", error) &&
+            fs::is_directory(tree / "plugins", error)) {
+            folders.push_back({(tree / "plugins").lexically_normal().string(), "the build tree"});
+        }
+    }
+    if (!programPath.empty()) {
         const fs::path installed =
             (programPath.parent_path() / QUORIN_PLUGINDIR_FROM_BINDIR).lexically_normal();
         std::error_code error;

@@ -6,7 +6,9 @@
 // in the fallback folders, in order:
 //   1. the folders of QUORIN_PLUGIN_PATH, separated by colons as in PATH (empty entries are
 //      skipped; relative ones are taken from the folder the player was started in);
-//   2. the installation's plug-in folder, found from the running program's own location
+//   2. for a player in a build tree (a CMakeCache.txt beside it), that tree's plugins/ folder,
+//      where the build puts the plug-ins it builds;
+//   3. the installation's plug-in folder, found from the running program's own location
 //      (PREFIX/bin/QuorinPlayerSmall looks in PREFIX/lib/quorin/plugins), so an installation that
 //      was moved or unpacked elsewhere still finds its plug-ins.
 // The method list then comes from beside the library actually used: in a fallback folder it is
@@ -24,8 +26,8 @@ inline constexpr char kPluginPathVariable[] = "QUORIN_PLUGIN_PATH";
 
 struct PluginFolder {
     std::string path;   // a folder of this machine
-    std::string origin; // how the player came to it, for messages: "QUORIN_PLUGIN_PATH" or
-                        // "the installation"
+    std::string origin; // how the player came to it, for messages: "QUORIN_PLUGIN_PATH", "the
+                        // build tree" or "the installation"
 };
 using PluginFolders = std::vector<PluginFolder>;
 

@@ -76,7 +76,8 @@ private:
 int CheckDemoFolder() {
     // Every message as a line, none as a box: the plug-ins read this too.
     setenv("QUORIN_MESSAGES", "stderr", 1);
-    const uint64_t saidBefore = DiagnosticCount();
+    // Notes (where a plug-in came from) are told but are no mistakes of the demo.
+    const uint64_t saidBefore = DiagnosticCount() - NoteCount();
     const TOffscreenContext gl;
     int code = 0;
     {
@@ -88,7 +89,7 @@ int CheckDemoFolder() {
         // The soundtrack is looked at as the player would before playing it (missing, no
         // regular file, too large), but not decoded: the check has no audio output.
         demo.Music->OpenStream(kMusicFileName);
-        code = DiagnosticCount() > saidBefore ? 1 : 0;
+        code = DiagnosticCount() - NoteCount() > saidBefore ? 1 : 0;
         std::printf("%s\n", SummaryLine(kProjectFileName, SummarizeDemo(demo)).c_str());
     }
     if (!gl.Ready()) {

@@ -58,6 +58,20 @@ void SetupFloatingPoint() {
 
 constexpr int kNoDemoDirExitCode = 66; // EX_NOINPUT
 
+// True when the demo makes instances and none of their plug-ins loaded: every frame would be
+// the clear colour alone.
+bool NoPluginLoaded(const TDemo& demo) {
+    if (demo.Instances->Empty()) {
+        return false;
+    }
+    for (int32_t i = 0; i <= demo.Instances->Count(); ++i) {
+        if (demo.Instances->Items(i).Plugin.Loaded()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Plays the demo in the working directory with `shell`'s settings, or captures it with
 // `capture`. Returns the exit code of an ordinary ending; a fatal reading error throws.
 int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
@@ -81,11 +95,21 @@ int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
     }
     // The capture drives the clock: frame i is rendered at its own time, whatever the real one.
     shell.Demo->Platform.Ticks = [capture] { return capture->Ticks(); };
-    shell.Hooks.beforeFrame = [&shell, capture] {
+    bool noPlugin = false;
+    shell.Hooks.beforeFrame = [&shell, capture, &noPlugin] {
+        if (shell.Demo != nullptr && shell.Demo->ProjectLoaded && NoPluginLoaded(*shell.Demo)) {
+            noPlugin = true;
+            return false;
+        }
         return capture->BeforeFrame(shell.Demo != nullptr && shell.Demo->ExitRequested);
     };
     shell.Hooks.afterFrame = [capture] { return capture->AfterFrame(); };
     RunMessageLoop(shell);
+    if (noPlugin) {
+        Report("none of the demo's plug-ins could be loaded (see above), so every frame would be "
+               "empty: nothing was captured");
+        return kNothingCapturedExitCode;
+    }
     return capture->Finish();
 }
 

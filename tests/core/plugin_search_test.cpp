@@ -34,6 +34,36 @@ TEST(PluginFallbackFolders, SearchPathEntriesThenTheInstallation) {
     }
 }
 
+// A player beside a CMakeCache.txt is in a build tree: the tree's plugins/ comes after the search
+// path and before an installation; a plugins/ beside a player that is no build tree is not used.
+TEST(PluginFallbackFolders, ABuildTreesOwnPluginsAfterTheSearchPath) {
+    testing_support::TempDir dir;
+    fs::create_directories(dir / "build/plugins");
+    fs::create_directories(dir / "lib/quorin/plugins");
+    const fs::path program = dir / "build/QuorinPlayerSmall";
+    const std::vector<std::pair<std::string, std::string>> withoutCache = {
+        {(dir / "env").string(), "QUORIN_PLUGIN_PATH"},
+        {(dir / "lib/quorin/plugins").string(), "the installation"},
+    };
+    const std::vector<std::pair<std::string, std::string>> withCache = {
+        withoutCache[0],
+        {(dir / "build/plugins").string(), "the build tree"},
+        withoutCache[1],
+    };
+    for (bool cache : {false, true}) {
+        if (cache) {
+            dir.Write("build/CMakeCache.txt", "# a build tree\n");
+        }
+        const PluginFolders folders = PluginFallbackFolders("env", dir.Path(), program);
+        const auto& expected = cache ? withCache : withoutCache;
+        ASSERT_EQ(folders.size(), expected.size()) << cache;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(folders[i].path, expected[i].first) << cache << " " << i;
+            EXPECT_EQ(folders[i].origin, expected[i].second) << cache << " " << i;
+        }
+    }
+}
+
 TEST(PluginFallbackFolders, NoInstallationFolderNoEntry) {
     testing_support::TempDir dir;
     EXPECT_TRUE(PluginFallbackFolders("", dir.Path(), dir / "bin/QuorinPlayerSmall").empty());

@@ -466,3 +466,71 @@ TEST_F(PlayerRunTest, CheckExitsZeroOneOrTheReadingErrorsCode) {
 }
 
 } // namespace
+
+namespace {
+
+// --check tells notes (where a plug-in came from) and warnings (mistakes) alike, but only a
+// warning makes it fail: a demo played with plug-ins from elsewhere is no mistake.
+TEST_F(PlayerRunTest, CheckFailsOnWarningsAndNotOnNotes) {
+    if (!fs::exists(RecorderLibrary())) {
+        GTEST_SKIP() << "the recording plug-in is not built";
+    }
+    const std::string note = "quorin: plug-in 'plugins\\recorder' is not in the demo's folder; "
+                             "using " +
+                             RecorderLibrary().string() + " from QUORIN_PLUGIN_PATH\n";
+    const std::string warning = "quorin: demo.dmo:16: instance 'rec' (plug-in "
+                                "'plugins\\recorder') has no method 'drw'; did you mean 'draw'?\n";
+    struct Case {
+        const char* what;
+        bool pluginInTheDemo; // else only in QUORIN_PLUGIN_PATH
+        std::string drawLine;
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"notes only", false, "rec draw x", 0, note},
+        {"warnings only", true, "rec drw x", 1, warning},
+        {"notes and warnings", false, "rec drw x", 1, note + warning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project;
+        project.layers = {{"draws", {c.drawLine}, {{0, 100000}}, {}},
+                          {"stop", {"Exit"}, {{160, 100000}}, {}}};
+        WriteRecorderProject(project);
+        if (!c.pluginInTheDemo) {
+            fs::remove_all(dir_ / "plugins");
+        }
+        dir_.Write("music.mp3", "not decoded by the check");
+        const ProcessResult result = testing_support::RunProcess(
+            {QUORIN_PLAYER_PATH, "--check"}, dir_.Path(),
+            {"SDL_VIDEODRIVER=x11", "DISPLAY=", RecorderLogSetting(),
+             "QUORIN_PLUGIN_PATH=" + RecorderLibrary().parent_path().string()},
+            60);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_EQ(result.err, c.err);
+        fs::remove_all(dir_ / "plugins");
+        fs::remove(dir_ / "recorder.log");
+    }
+}
+
+// A capture of a demo none of whose plug-ins loads would be the clear colour in every frame: it
+// ends at once with one line saying so, and writes no frame.
+TEST_F(PlayerRunTest, ACaptureWhosePluginsAllFailedEndsNonZeroAndWritesNothing) {
+    Project project;
+    project.layers = {{"draws", {"gone draw x"}, {{0, 100000}}, {}},
+                      {"stop", {"Exit"}, {{800, 100000}}, {}}};
+    project.instances = {{"gone", "nosuch"}, {"lost", "missing"}};
+    dir_.Write("demo.dmo", project.Text());
+    const ProcessResult result = testing_support::RunProcess(
+        {QUORIN_PLAYER_PATH, "--capture", (dir_ / "out").string(), "--fps", "10", "--jobs", "1"},
+        dir_.Path(), {"SDL_VIDEODRIVER=offscreen", "QUORIN_MESSAGES=stderr"}, 60);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("none of the demo's plug-ins could be loaded (see above), so every "
+                              "frame would be empty: nothing was captured\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "frame_000000.png"));
+}
+
+} // namespace
