@@ -10,11 +10,12 @@
 // shares it, and the last draw or draw2 of any of them sets the turning speed for all.
 //
 // Exports (each takes one zero-terminated string; see quorin_plugin.h):
-//   InitDLL     builds the lattice (a new buffer each time) and sets the fog colour
+//   InitDLL     builds the lattice (a new buffer each time) and sets its own fog colour
 //   ExecuteDLL  nothing
 //   FreeDLL     nothing; the lattice lives as long as the GL context
 //   setTimeDLL  angle := clock milliseconds / divisor, in degrees
-//   draw        divisor := argument; fogged lattice turned by the angle (rotation left applied)
+//   draw        divisor := argument; fogged lattice turned by the angle (rotation left applied);
+//               the fog is the demo's fog colour when one is set, else its own
 //   draw2       divisor := argument; fogged lattice, unturned
 #include "parse_int.h"
 #include "quorin_plugin.h"
@@ -177,12 +178,21 @@ void DrawField() {
 
 // Linear fog for the lattice. Mode, distances and colour stay set afterwards; only the switch
 // is turned off again by the caller.
+//
+// The colour is the context's fog colour when a demo has set one (a staging plug-in's fog),
+// so that the far cubes melt into the colour the scene uses; GL's initial fog colour,
+// (0, 0, 0, 0), which nothing sets on purpose (a fog colour set for drawing has alpha 1), means
+// none is set, and the lattice has its own. Before InitDLL it is always its own (zero).
 void EnableFog() {
+    GLfloat current[4] = {};
+    glGetFloatv(GL_FOG_COLOR, current);
+    const bool demoColour = fogColor[3] != 0 && (current[0] != 0 || current[1] != 0 ||
+                                                 current[2] != 0 || current[3] != 0);
     glEnable(GL_FOG);
     glFogi(GL_FOG_MODE, GL_LINEAR);
     glFogf(GL_FOG_START, fogStart);
     glFogf(GL_FOG_END, fogEnd);
-    glFogfv(GL_FOG_COLOR, fogColor);
+    glFogfv(GL_FOG_COLOR, demoColour ? current : fogColor);
 }
 
 } // namespace

@@ -59,7 +59,10 @@ namespace {
 
 std::string CountText(const TArgumentForm& form) {
     std::string count = std::to_string(form.fewestNumbers);
-    if (form.mostNumbers != form.fewestNumbers) {
+    if (form.numbered) {
+        count += ", " + std::to_string(form.fewestNumbers + 1) + ", " +
+                 std::to_string(form.mostNumbers) + " or " + std::to_string(form.mostNumbers + 1);
+    } else if (form.mostNumbers != form.fewestNumbers) {
         count += " or " + std::to_string(form.mostNumbers);
     }
     const bool one = form.mostNumbers == 1;
@@ -94,7 +97,10 @@ bool ReadArguments(const TArgumentForm& form, const char* text, std::string& nam
         fields.erase(fields.begin());
     }
     const int count = static_cast<int>(fields.size());
-    if (count != form.fewestNumbers && count != form.mostNumbers) {
+    const bool countFits =
+        count == form.fewestNumbers || count == form.mostNumbers ||
+        (form.numbered && (count == form.fewestNumbers + 1 || count == form.mostNumbers + 1));
+    if (!countFits) {
         // "0 0 5" arrives as "005": a single field where several were wanted is most likely
         // numbers written with spaces or another separator.
         const bool oneForMany = count == 1 && form.fewestNumbers > 1;

@@ -31,6 +31,9 @@ struct TArgumentForm {
     bool named;         // the first field is a name (a camera path), not a number
     int fewestNumbers;  // how many numbers follow the name, if any: either this many
     int mostNumbers;    // or this many, nothing between
+    // The numbers may also come after one more, a number saying which one (light 2 of 8):
+    // fewestNumbers + 1 and mostNumbers + 1 numbers are taken too.
+    bool numbered = false;
 };
 
 // Reads `text` by `form`: the name (when the form has one) and the numbers. On any mistake -

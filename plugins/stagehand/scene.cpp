@@ -28,14 +28,22 @@ private:
 };
 
 const GLfloat kBlack[4] = {0, 0, 0, 1};
-const GLfloat kWhite[4] = {1, 1, 1, 1};
 
-void MatteMaterial(const GLfloat colour[4]) {
+void ShineMaterial(const TShine& shine) {
+    const GLfloat specular[4] = {shine.specular.r, shine.specular.g, shine.specular.b, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, shine.exponent > 0 ? specular : kBlack);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shine.exponent);
+}
+
+void Material(const GLfloat colour[4], const TShine& shine) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlack);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, kBlack);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
+    ShineMaterial(shine);
+}
+
+GLenum Light(int index) {
+    return static_cast<GLenum>(GL_LIGHT0 + index);
 }
 
 } // namespace
@@ -84,10 +92,14 @@ bool PopMatrix() {
     return true;
 }
 
-void SetColor(const TColor& colour) {
+void SetColor(const TColor& colour, const TShine& shine) {
     const GLfloat rgba[4] = {colour.r, colour.g, colour.b, colour.a};
     glColor4fv(rgba);
-    MatteMaterial(rgba);
+    Material(rgba, shine);
+}
+
+void SetShine(const TShine& shine) {
+    ShineMaterial(shine);
 }
 
 void SetClearColor(const TColor& colour) {
@@ -96,30 +108,43 @@ void SetClearColor(const TColor& colour) {
     glClearColor(colour.r, colour.g, colour.b, previous[3]);
 }
 
-void LightOn(const TVec3& position) {
+void LightOn(int index, const TVec3& position, const TColor& colour, const TShine& shine) {
+    const GLenum light = Light(index);
     // The position goes through the modelview matrix now, whatever the matrix mode.
     const GLfloat at[4] = {static_cast<GLfloat>(position.x), static_cast<GLfloat>(position.y),
                            static_cast<GLfloat>(position.z), 1};
-    glLightfv(GL_LIGHT0, GL_POSITION, at);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, kBlack);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, kWhite);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, kWhite);
-    glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 180);
-    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 1);
-    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, 0);
-    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0);
-    glEnable(GL_LIGHT0);
+    const GLfloat rgba[4] = {colour.r, colour.g, colour.b, 1};
+    glLightfv(light, GL_POSITION, at);
+    glLightfv(light, GL_AMBIENT, kBlack);
+    glLightfv(light, GL_DIFFUSE, rgba);
+    glLightfv(light, GL_SPECULAR, rgba);
+    glLightf(light, GL_SPOT_CUTOFF, 180);
+    glLightf(light, GL_CONSTANT_ATTENUATION, 1);
+    glLightf(light, GL_LINEAR_ATTENUATION, 0);
+    glLightf(light, GL_QUADRATIC_ATTENUATION, 0);
+    glEnable(light);
     glEnable(GL_LIGHTING);
     glEnable(GL_NORMALIZE);
     GLfloat current[4] = {};
     glGetFloatv(GL_CURRENT_COLOR, current);
-    MatteMaterial(current);
+    Material(current, shine);
+}
+
+void LightOff(int index) {
+    glDisable(Light(index));
 }
 
 void LightsOff() {
     glDisable(GL_LIGHTING);
-    glDisable(GL_LIGHT0);
+    for (int i = 0; i < kLights; ++i) {
+        glDisable(Light(i));
+    }
     glDisable(GL_NORMALIZE);
+}
+
+void SetAmbient(const TColor& colour) {
+    const GLfloat rgba[4] = {colour.r, colour.g, colour.b, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, rgba);
 }
 
 void FogOn(const TColor& colour, double start, double end) {
@@ -135,14 +160,43 @@ void FogOff() {
     glDisable(GL_FOG);
 }
 
+void SetFogColor(const TColor& colour) {
+    const GLfloat rgba[4] = {colour.r, colour.g, colour.b, 1};
+    glFogfv(GL_FOG_COLOR, rgba);
+}
+
+void ForgetFogColor() {
+    const GLfloat none[4] = {0, 0, 0, 0};
+    glFogfv(GL_FOG_COLOR, none);
+}
+
+bool SetClipPlanes(double nearPlane, double farPlane) {
+    GLdouble m[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, m);
+    // A perspective (gluPerspective, glFrustum) has w = -z; an orthographic one has w = 1.
+    if (m[3] != 0 || m[7] != 0 || m[11] != -1 || m[15] != 0) {
+        return false;
+    }
+    m[10] = (farPlane + nearPlane) / (nearPlane - farPlane);
+    m[14] = 2 * farPlane * nearPlane / (nearPlane - farPlane);
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(m);
+    glMatrixMode(static_cast<GLenum>(mode));
+    return true;
+}
+
 void ResetState() {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
     LightsOff();
+    SetAmbient(kDefaultAmbient);
     FogOff();
+    ForgetFogColor();
     glDisable(GL_BLEND);
-    SetColor({});
+    SetColor({}, {});
 }
 
 bool DrawOverlay(const TColor& colour) {

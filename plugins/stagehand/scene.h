@@ -20,23 +20,52 @@ void Scale(const TVec3& factors);
 bool PushMatrix();
 bool PopMatrix();
 
-// The current colour, and a matte material of that colour (ambient and diffuse; no specular,
-// no emission) for both faces, so that lit surfaces without a material of their own show it.
-void SetColor(const TColor& colour);
+// How shiny surfaces are: a specular highlight of `specular` with GL's shininess exponent
+// (0 to 128). An exponent of 0 means no highlight at all: a matte material.
+struct TShine {
+    float exponent = 0;
+    TColor specular{0, 0, 0, 1};
+};
+
+// The current colour, and a material of that colour for both faces: ambient and diffuse the
+// colour, the specular part and exponent of `shine`, no emission. Lit surfaces without a
+// material of their own show it.
+void SetColor(const TColor& colour, const TShine& shine);
+// The specular part and exponent of the material of both faces; ambient and diffuse stay.
+void SetShine(const TShine& shine);
 void SetClearColor(const TColor& colour); // red, green, blue; keeps the clear alpha
 
-// Lighting on with GL_LIGHT0 a white point light at `position` in the current modelview
-// coordinates, normals normalised (so scaled models stay lit right), and the matte material
-// of the current colour. LightsOff turns lighting, GL_LIGHT0 and normalising off.
-void LightOn(const TVec3& position);
+// The lights GL has; light 0 is the one `light x,y,z` places.
+inline constexpr int kLights = 8;
+// Lighting on with light `index` (0 to kLights - 1) a point light at `position` in the current
+// modelview coordinates, with diffuse and specular parts of `colour` and no ambient part;
+// normals normalised (so scaled models stay lit right), and the material of the current colour
+// and `shine`. LightOff turns light `index` off and leaves lighting on; LightsOff turns
+// lighting, every light and normalising off.
+void LightOn(int index, const TVec3& position, const TColor& colour, const TShine& shine);
+void LightOff(int index);
 void LightsOff();
+// The light every lit surface gets whatever the lights (GL's light-model ambient).
+inline constexpr TColor kDefaultAmbient{0.2f, 0.2f, 0.2f, 1};
+void SetAmbient(const TColor& colour);
 
 // Linear fog of `colour` from `start` to `end` units from the eye (start < end), switched on.
 void FogOn(const TColor& colour, double start, double end);
 void FogOff();
+// The fog colour alone (alpha 1): the switch and the distances stay. The cube field's own fog
+// takes it. ForgetFogColor puts back GL's initial (0, 0, 0, 0), which the cube field reads as
+// "no colour set".
+void SetFogColor(const TColor& colour);
+void ForgetFogColor();
 
-// Texturing (and texture-coordinate generation), lighting, fog and blending off; colour and
-// matte material white.
+// The near and far planes of the current perspective projection (0 < near < far), its field of
+// view and aspect kept. False, changing nothing, when the projection is no perspective.
+bool SetClipPlanes(double nearPlane, double farPlane);
+inline constexpr double kDefaultNear = 1;
+inline constexpr double kDefaultFar = 1000;
+
+// Texturing (and texture-coordinate generation), lighting with every light, fog and blending
+// off; colour and matte material white; the ambient light GL's default; no fog colour.
 void ResetState();
 
 // Blends `colour` with opacity colour.a over the whole viewport. Restores the matrices, the

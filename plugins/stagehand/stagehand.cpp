@@ -36,6 +36,8 @@ using namespace stagehand;
 struct TStagehand {
     int64_t clockMs = 0; // from the last setTimeDLL
     std::map<std::string, TCameraPath> paths;
+    TShine shine;             // what `color` and `light` give the material besides the colour
+    bool planesMoved = false; // `clip` changed the projection's planes since the last reset
 };
 TStagehand state;
 
@@ -149,22 +151,67 @@ void Scale(const TCall& call) {
 }
 
 void Color(const TCall& call) {
-    SetColor(call.Color(0, call.numbers.size() == 4));
+    SetColor(call.Color(0, call.numbers.size() == 4), state.shine);
+}
+
+// `shine exponent[,r,g,b]`: 0 is matte, the specular colour white unless given.
+void Shine(const TCall& call) {
+    const double exponent = call.numbers[0];
+    if (exponent < 0 || exponent > 128) {
+        return call.Reject("the exponent must lie from 0 (matte) to 128");
+    }
+    state.shine.exponent = static_cast<float>(exponent);
+    state.shine.specular = call.numbers.size() == 4 ? call.Color(1, false) : TColor{};
+    SetShine(state.shine);
 }
 
 void Clear(const TCall& call) {
     SetClearColor(call.Color(0, false));
 }
 
+// Which light a number names: 1 to kLights, as authors count; -1 for any other number.
+int LightIndex(double number) {
+    return number >= 1 && number <= kLights && number == static_cast<int>(number)
+               ? static_cast<int>(number) - 1
+               : -1;
+}
+
+// `light [n,]x,y,z[,r,g,b]`: light n (1 unless given), white unless coloured.
 void Light(const TCall& call) {
-    LightOn(call.Vec(0));
+    const size_t count = call.numbers.size();
+    const bool numbered = count == 4 || count == 7;
+    const size_t at = numbered ? 1 : 0;
+    const int index = numbered ? LightIndex(call.numbers[0]) : 0;
+    if (index < 0) {
+        return call.Reject("the light's number must be a whole number from 1 to " +
+                           std::to_string(kLights));
+    }
+    const TColor colour = count - at == 6 ? call.Color(at + 3, false) : TColor{};
+    LightOn(index, call.Vec(at), colour, state.shine);
 }
 
-void NoLight(const TCall&) {
-    LightsOff();
+// `nolight`: lighting off; `nolight n`: light n off, the others and lighting stay.
+void NoLight(const TCall& call) {
+    if (call.numbers.empty()) {
+        return LightsOff();
+    }
+    const int index = LightIndex(call.numbers[0]);
+    if (index < 0) {
+        return call.Reject("the light's number must be a whole number from 1 to " +
+                           std::to_string(kLights));
+    }
+    LightOff(index);
 }
 
+void Ambient(const TCall& call) {
+    SetAmbient(call.Color(0, false));
+}
+
+// `fog r,g,b` sets the colour alone; `fog r,g,b,start,end` switches fog on too.
 void Fog(const TCall& call) {
+    if (call.numbers.size() == 3) {
+        return SetFogColor(call.Color(0, false));
+    }
     const double start = call.numbers[3];
     const double end = call.numbers[4];
     if (end <= start) {
@@ -177,8 +224,27 @@ void NoFog(const TCall&) {
     FogOff();
 }
 
+void Clip(const TCall& call) {
+    const double nearPlane = call.numbers[0];
+    const double farPlane = call.numbers[1];
+    if (nearPlane <= 0) {
+        return call.Reject("the near plane must lie in front of the eye (above 0)");
+    }
+    if (farPlane <= nearPlane) {
+        return call.Reject("the far plane must lie beyond the near plane");
+    }
+    if (!SetClipPlanes(nearPlane, farPlane)) {
+        return call.Reject("the projection is no perspective; another plug-in has replaced it");
+    }
+    state.planesMoved = true;
+}
+
 void Reset(const TCall&) {
     ResetState();
+    state.shine = {};
+    if (state.planesMoved) {
+        state.planesMoved = !SetClipPlanes(kDefaultNear, kDefaultFar);
+    }
 }
 
 // Opacity a0 until t0 seconds, a1 from t1 on, in a straight line between.
@@ -221,11 +287,14 @@ const TMethod kMethods[] = {
     {{"spin", "ax,ay,az,msPerTurn", false, 4, 4}, Spin},
     {{"scale", "s or sx,sy,sz", false, 1, 3}, Scale},
     {{"color", "r,g,b[,a]", false, 3, 4}, Color},
+    {{"shine", "exponent[,r,g,b]", false, 1, 4}, Shine},
     {{"clear", "r,g,b", false, 3, 3}, Clear},
-    {{"light", "x,y,z", false, 3, 3}, Light},
-    {{"nolight", "", false, 0, 0}, NoLight},
-    {{"fog", "r,g,b,start,end", false, 5, 5}, Fog},
+    {{"light", "[n,]x,y,z[,r,g,b]", false, 3, 6, true}, Light},
+    {{"nolight", "[n]", false, 0, 1}, NoLight},
+    {{"ambient", "r,g,b", false, 3, 3}, Ambient},
+    {{"fog", "r,g,b[,start,end]", false, 3, 5}, Fog},
     {{"nofog", "", false, 0, 0}, NoFog},
+    {{"clip", "near,far", false, 2, 2}, Clip},
     {{"reset", "", false, 0, 0}, Reset},
     {{"fade", "r,g,b,a0,a1,t0,t1", false, 7, 7}, Fade},
 };
@@ -314,6 +383,9 @@ QUORIN_EXPORT void scale(const char* text) {
 QUORIN_EXPORT void color(const char* text) {
     Run("color", text);
 }
+QUORIN_EXPORT void shine(const char* text) {
+    Run("shine", text);
+}
 QUORIN_EXPORT void clear(const char* text) {
     Run("clear", text);
 }
@@ -323,11 +395,17 @@ QUORIN_EXPORT void light(const char* text) {
 QUORIN_EXPORT void nolight(const char* text) {
     Run("nolight", text);
 }
+QUORIN_EXPORT void ambient(const char* text) {
+    Run("ambient", text);
+}
 QUORIN_EXPORT void fog(const char* text) {
     Run("fog", text);
 }
 QUORIN_EXPORT void nofog(const char* text) {
     Run("nofog", text);
+}
+QUORIN_EXPORT void clip(const char* text) {
+    Run("clip", text);
 }
 QUORIN_EXPORT void reset(const char* text) {
     Run("reset", text);

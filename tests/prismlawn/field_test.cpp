@@ -65,6 +65,9 @@ protected:
         ASSERT_TRUE(lib_->Ok()) << "cannot load " << LibraryFile();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
+        // GL's initial fog colour: no colour set by a demo.
+        const GLfloat none[4] = {0, 0, 0, 0};
+        glFogfv(GL_FOG_COLOR, none);
     }
     void TearDown() override { lib_.reset(); }
 
@@ -289,6 +292,34 @@ TEST_F(FieldTest, FreshLibraryDrawsNothingWithZeroFogColour) {
     glGetFloatv(GL_FOG_COLOR, colour.data());
     EXPECT_EQ(colour, (std::array<GLfloat, 4>{0, 0, 0, 0}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The lattice's fog is its own colour unless the context holds one set for drawing, which it
+// then keeps; GL's initial (0, 0, 0, 0) is no colour set.
+TEST_F(FieldTest, FogTakesTheColourTheDemoSet) {
+    lib_->Call("InitDLL", "0");
+    using Colour = std::array<GLfloat, 4>;
+    struct Case {
+        Colour before;
+        Colour after;
+    };
+    const Colour own = {0.2f, 0.29f, 0.35f, 1.0f};
+    const Case cases[] = {
+        {{0, 0, 0, 0}, own},
+        {{0.8f, 0.2f, 0.1f, 1}, {0.8f, 0.2f, 0.1f, 1}},
+        {{0, 0, 0, 1}, {0, 0, 0, 1}},
+        {own, own},
+    };
+    for (const char* method : {"draw", "draw2"}) {
+        for (const Case& c : cases) {
+            glFogfv(GL_FOG_COLOR, c.before.data());
+            lib_->Call(method, "40");
+            Colour colour{};
+            glGetFloatv(GL_FOG_COLOR, colour.data());
+            EXPECT_EQ(colour, c.after) << method << " after " << c.before[0] << "," << c.before[1]
+                                       << "," << c.before[2] << "," << c.before[3];
+        }
+    }
 }
 
 // Both methods leave the stack depth alone and fog switched off, with its settings left in the

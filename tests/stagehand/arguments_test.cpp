@@ -56,6 +56,7 @@ const TArgumentForm kKey{"key", "name,seconds,ex,ey,ez,tx,ty,tz", true, 7, 7};
 const TArgumentForm kFly{"fly", "name", true, 0, 0};
 const TArgumentForm kPush{"push", "", false, 0, 0};
 const TArgumentForm kScale{"scale", "s or sx,sy,sz", false, 1, 3};
+const TArgumentForm kLight{"light", "[n,]x,y,z[,r,g,b]", false, 3, 6, true};
 
 void Check(const TArgumentForm& form, const FormCase& c) {
     SCOPED_TRACE(std::string(form.method) + " \"" + c.text + "\"");
@@ -110,6 +111,26 @@ TEST(ReadArgumentsTest, ReadsEachFormAndNamesEveryMistake) {
     };
     for (const FormCase& c : scales) {
         Check(kScale, c);
+    }
+    // A numbered form takes one number more before either count.
+    const FormCase lights[] = {
+        {"0,5,0", true, "", {0, 5, 0}, ""},
+        {"2,0,5,0", true, "", {2, 0, 5, 0}, ""},
+        {"0,5,0,1,0,0", true, "", {0, 5, 0, 1, 0, 0}, ""},
+        {"2,0,5,0,1,0,0", true, "", {2, 0, 5, 0, 1, 0, 0}, ""},
+        {"2,0,5,0,1",
+         false,
+         "",
+         {},
+         R"(light "2,0,5,0,1": expects [n,]x,y,z[,r,g,b] (3, 4, 6 or 7 numbers), got 5 fields)"},
+        {"2,0,5,0,1,0,0,0",
+         false,
+         "",
+         {},
+         R"(light "2,0,5,0,1,0,0,0": expects [n,]x,y,z[,r,g,b] (3, 4, 6 or 7 numbers), got 8 fields)"},
+    };
+    for (const FormCase& c : lights) {
+        Check(kLight, c);
     }
     const FormCase keys[] = {
         {"intro,1.5,0,1,5,0,0,0", true, "intro", {1.5, 0, 1, 5, 0, 0, 0}, ""},

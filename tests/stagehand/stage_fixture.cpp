@@ -70,6 +70,14 @@ void PlayerState() {
           GL_TEXTURE_GEN_T, GL_BLEND, GL_CULL_FACE, GL_COLOR_MATERIAL}) {
         glDisable(cap);
     }
+    for (int light = 1; light < 8; ++light) {
+        glDisable(static_cast<GLenum>(GL_LIGHT0 + light));
+    }
+    // GL's initial ambient light and fog colour (none set).
+    const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    const GLfloat noFog[4] = {0, 0, 0, 0};
+    glFogfv(GL_FOG_COLOR, noFog);
     glBlendFunc(GL_ONE, GL_ZERO);
     glColor4f(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -137,16 +145,20 @@ Snapshot TakeSnapshot() {
             }
         }
     }
-    for (const auto& [what, name] : colours) {
-        if (what != GL_EMISSION && what != GL_SHININESS) {
-            std::vector<float> v(4);
-            glGetLightfv(GL_LIGHT0, what, v.data());
-            s[std::string("light0 ") + name] = v;
+    for (int light = 0; light < 8; ++light) {
+        for (const auto& [what, name] : colours) {
+            if (what != GL_EMISSION && what != GL_SHININESS) {
+                std::vector<float> v(4);
+                glGetLightfv(static_cast<GLenum>(GL_LIGHT0 + light), what, v.data());
+                s["light" + std::to_string(light) + " " + name] = v;
+            }
         }
+        s["on GL_LIGHT" + std::to_string(light)] = {
+            glIsEnabled(static_cast<GLenum>(GL_LIGHT0 + light)) ? 1.0f : 0.0f};
     }
+    floats("ambient light", GL_LIGHT_MODEL_AMBIENT, 4);
     const std::pair<GLenum, const char*> switches[] = {
         {GL_LIGHTING, "GL_LIGHTING"},
-        {GL_LIGHT0, "GL_LIGHT0"},
         {GL_NORMALIZE, "GL_NORMALIZE"},
         {GL_FOG, "GL_FOG"},
         {GL_TEXTURE_2D, "GL_TEXTURE_2D"},

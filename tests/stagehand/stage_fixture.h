@@ -44,7 +44,8 @@ bool IsLoaded(const std::string& plugin);
 
 // The state the player sets up at start and at every frame: an 800 x 600 viewport with its
 // 45-degree perspective, the modelview matrix the identity and current, depth test on, black
-// clear colour; everything stagehand can turn on turned off, colour white.
+// clear colour; everything stagehand can turn on turned off, colour white, GL's initial ambient
+// light and fog colour.
 void PlayerState();
 
 Matrix GetMatrix(GLenum which = GL_MODELVIEW_MATRIX);
@@ -53,8 +54,9 @@ void ExpectMatrixNear(const Matrix& actual, const Matrix& expected, const std::s
 Matrix MatrixOf(const std::function<void()>& setUp);
 
 // Everything a stagehand method could change, by name: matrices and stack depths, the matrix
-// mode, current and clear colours, front and back materials, GL_LIGHT0, fog, blending, and one
-// entry per switch ("on GL_FOG", ...).
+// mode, current and clear colours, front and back materials, the eight lights ("light0 ..." to
+// "light7 ...") and the ambient light, fog, blending, and one entry per switch ("on GL_FOG",
+// "on GL_LIGHT3", ...).
 using Snapshot = std::map<std::string, std::vector<float>>;
 Snapshot TakeSnapshot();
 // Expects `after` to equal `before` in every entry whose name does not start with one of

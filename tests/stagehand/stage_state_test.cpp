@@ -12,9 +12,10 @@
 namespace stage_test {
 namespace {
 
-const char* const kMethods[] = {"camera",    "orbit",   "key",  "fly",   "push",  "pop",
-                                "translate", "rotate",  "spin", "scale", "color", "clear",
-                                "light",     "nolight", "fog",  "nofog", "reset", "fade"};
+const char* const kMethods[] = {"camera",    "orbit",  "key",     "fly",     "push",  "pop",
+                                "translate", "rotate", "spin",    "scale",   "color", "shine",
+                                "clear",     "light",  "nolight", "ambient", "fog",   "nofog",
+                                "clip",      "reset",  "fade"};
 
 TEST_F(StageTest, HostFindsEveryMethod) {
     const TPlugin& plugin = stage_->Plugin();
@@ -26,7 +27,10 @@ TEST_F(StageTest, HostFindsEveryMethod) {
         EXPECT_NE(plugin.Method(index).Address, nullptr) << method;
         ++index;
     }
-    EXPECT_EQ(plugin.Method(index).MethodName, "");
+    // The list may be full: a plug-in has room for MethodCapacity methods.
+    if (index < TPlugin::MethodCapacity) {
+        EXPECT_EQ(plugin.Method(index).MethodName, "");
+    }
 }
 
 // A state with much switched on and nothing at its default, so that a method that touched
@@ -118,13 +122,28 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"color", "1,0.5,0,0.5", {"colour", "material"}},
         StateCase{"clear", "0.2,0.29,0.35", {"clear colour"}},
         StateCase{"light", "1,2,3", {"on GL_LIGHT", "on GL_NORMALIZE", "light0", "material"}},
+        StateCase{
+            "light", "1,2,3,1,0.5,0", {"on GL_LIGHT", "on GL_NORMALIZE", "light0", "material"}},
+        StateCase{"light", "2,1,2,3", {"on GL_LIGHT", "on GL_NORMALIZE", "light1", "material"}},
+        StateCase{
+            "light", "8,1,2,3,0,0,1", {"on GL_LIGHT", "on GL_NORMALIZE", "light7", "material"}},
         StateCase{"nolight", "", {"on GL_LIGHT", "on GL_NORMALIZE"}},
+        StateCase{"nolight", "3", {"on GL_LIGHT2"}, {{"light", "3,0,0,0"}}},
+        StateCase{"ambient", "0.1,0.1,0.3", {"ambient light"}},
+        StateCase{"shine", "32", {"material"}}, StateCase{"shine", "64,1,0.5,0", {"material"}},
         StateCase{"fog", "0.2,0.3,0.4,5,30", {"on GL_FOG", "fog"}},
-        StateCase{"nofog", "", {"on GL_FOG"}},
+        StateCase{"fog", "1,0.5,0", {"fog colour"}},
+        StateCase{"clip", "0.5,100", {"projection matrix"}}, StateCase{"nofog", "", {"on GL_FOG"}},
         StateCase{"reset",
                   "",
                   {"on GL_TEXTURE", "on GL_LIGHT", "on GL_NORMALIZE", "on GL_FOG", "on GL_BLEND",
-                   "colour", "material"}},
+                   "colour", "material", "fog colour", "ambient light"}},
+        StateCase{"reset",
+                  "",
+                  {"on GL_TEXTURE", "on GL_LIGHT", "on GL_NORMALIZE", "on GL_FOG", "on GL_BLEND",
+                   "colour", "material", "fog colour", "ambient light", "light1",
+                   "projection matrix"},
+                  {{"clip", "0.5,100"}, {"ambient", "0,0,1"}, {"light", "2,0,0,0"}}},
         // The overlay changes pixels only: every state it touches comes back.
         StateCase{"fade", "1,0,0,0.5,0.5,0,10", {}}, StateCase{"fade", "1,0,0,1,0,0,10", {}}),
     [](const ::testing::TestParamInfo<StateCase>& info) {
@@ -188,7 +207,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"color", "1,0", "expects r,g,b[,a] (3 or 4 numbers)"},
         BadCase{"color", "red,0,0", "\"red\" is not a number"},
         BadCase{"clear", "0.5", "got 1 field"}, BadCase{"light", "1,2", "got 2 fields"},
-        BadCase{"nolight", "x", "takes no arguments"},
+        BadCase{"light", "1,2,3,4,5",
+                "expects [n,]x,y,z[,r,g,b] (3, 4, 6 or 7 numbers), got 5 fields"},
+        BadCase{"light", "9,0,5,0", "the light's number must be a whole number from 1 to 8"},
+        BadCase{"light", "1.5,0,5,0,1,0,0", "from 1 to 8"},
+        BadCase{"nolight", "x", "\"x\" is not a number"}, BadCase{"nolight", "0", "from 1 to 8"},
+        BadCase{"nolight", "1,2", "got 2 fields"},
+        BadCase{"ambient", "0.5,0.5", "expects r,g,b (3 numbers)"},
+        BadCase{"shine", "129", "from 0 (matte) to 128"},
+        BadCase{"shine", "-1,1,1,1", "from 0 (matte) to 128"},
+        BadCase{"shine", "8,1", "expects exponent[,r,g,b] (1 or 4 numbers), got 2 fields"},
+        BadCase{"clip", "0,100", "the near plane must lie in front of the eye"},
+        BadCase{"clip", "10,10", "the far plane must lie beyond the near plane"},
+        BadCase{"clip", "1", "expects near,far (2 numbers)"},
         BadCase{"fog", "0.5,0.5,0.5,10,5", "the end must lie beyond the start"},
         BadCase{"fog", "0.5,0.5,0.5,10", "got 4 fields"},
         BadCase{"nofog", "0", "takes no arguments"}, BadCase{"reset", "all", "takes no arguments"},
@@ -215,11 +246,11 @@ TEST_F(StageTest, EachDistinctMistakeIsToldOnce) {
             R"(quorin: stagehand: color "1,0": expects r,g,b[,a] (3 or 4 numbers), got 2 fields)",
             R"(quorin: stagehand: color "1,1": expects r,g,b[,a] (3 or 4 numbers), got 2 fields)",
             "quorin: stagehand: no method \"colour\" (one of: camera, orbit, key, fly, push, "
-            "pop, translate, rotate, spin, scale, color, clear, light, nolight, fog, nofog, "
-            "reset, fade)",
+            "pop, translate, rotate, spin, scale, color, shine, clear, light, nolight, ambient, "
+            "fog, nofog, clip, reset, fade)",
             "quorin: stagehand: a command names no method (one of: camera, orbit, key, fly, "
-            "push, pop, translate, rotate, spin, scale, color, clear, light, nolight, fog, "
-            "nofog, reset, fade)"}))
+            "push, pop, translate, rotate, spin, scale, color, shine, clear, light, nolight, "
+            "ambient, fog, nofog, clip, reset, fade)"}))
         << err;
 }
 

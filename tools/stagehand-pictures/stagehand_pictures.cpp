@@ -69,6 +69,21 @@ struct TScene {
             Model(name);
         }
     }
+    // A smooth ball, lit from the upper left, in a blue of the plug-in's material: matte, or
+    // with `shine`.
+    void Ball(const char* shine) const {
+        stage("light", "-4,4,0");
+        stage("color", "0.2,0.35,0.8");
+        if (*shine != '\0') {
+            stage("shine", shine);
+        }
+        GLUquadric* ball = gluNewQuadric();
+        glPushMatrix();
+        glTranslatef(0, 0, -6);
+        gluSphere(ball, 1.8, 64, 32);
+        glPopMatrix();
+        gluDeleteQuadric(ball);
+    }
     // The lattice, seen from outside at a corner, lit and coloured.
     void CubeField(const char* colour) const {
         stage("light", "0,3,0");
@@ -266,6 +281,48 @@ int main(int argc, char** argv) {
                s.Models();
            }},
           {0, lit}}},
+        {"lights.png",
+         {{0, lit},
+          {0,
+           [&] {
+               s.stage("ambient", "0.05,0.05,0.08");
+               s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
+               s.stage("light", "-3.5,0.8,-6.5,1,0.3,0.15");
+               s.stage("light", "2,3.5,0.8,-8,0.25,0.45,1");
+               s.Models();
+           }}}},
+        {"ambient.png",
+         {{0,
+           [&] {
+               s.stage("ambient", "0,0,0");
+               s.stage("light", "-5,0,-8");
+               s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
+               s.Models();
+           }},
+          {0,
+           [&] {
+               s.stage("ambient", "0.5,0.45,0.6");
+               s.stage("light", "-5,0,-8");
+               s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
+               s.Models();
+           }}}},
+        {"shine.png", {{0, [&] { s.Ball(""); }}, {0, [&] { s.Ball("32"); }}}},
+        {"fogcolor.png",
+         {{0, [&] { s.CubeField("1,0.62,0.25"); }},
+          {0,
+           [&] {
+               s.stage("clear", "0.35,0.12,0.2");
+               glClear(GL_COLOR_BUFFER_BIT); // as the next frame begins
+               s.stage("fog", "0.35,0.12,0.2");
+               s.CubeField("1,0.62,0.25");
+           }}}},
+        {"clip.png",
+         {{0, lit},
+          {0,
+           [&] {
+               s.stage("clip", "5.5,9.5");
+               lit();
+           }}}},
         {"fog.png",
          {{0, lit},
           {0,
