@@ -30,6 +30,7 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/QuorinConfigVersion
 install(FILES ${CMAKE_BINARY_DIR}/package/QuorinConfig.cmake
               ${CMAKE_BINARY_DIR}/package/QuorinConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/QuorinPlugin.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/QuorinMethodList.cmake
         DESTINATION ${QUORIN_INSTALL_CMAKEDIR})
 
 # pkg-config.

@@ -1,11 +1,14 @@
-# quorin_add_plugin(NAME SOURCES file... [METHODS name...] [LIBS lib...])
+# quorin_add_plugin(NAME SOURCES file... [METHODS name...] [DESCRIPTION text] [LIBS lib...])
 #
 # Builds the Quorin effect plug-in NAME from C or C++ sources and writes NAME.so with its method
 # list NAME.inf beside it, in QUORIN_PLUGIN_OUTPUT_DIRECTORY when that is set, else in the
 # current build folder.
 #   METHODS  the methods a demo may call, in order (at most 21, each a C function name): they
 #            become NAME.inf. Without METHODS, a hand-written NAME.inf beside the calling
-#            CMakeLists.txt is copied instead.
+#            CMakeLists.txt is copied; without one either, NAME.inf is written at build time
+#            from the sources' QUORIN_METHOD(name) definitions, so each method's name is
+#            written once, where it is defined.
+#   DESCRIPTION  the first line of a written method list (default "NAME: method list").
 #   LIBS     linked privately, as target_link_libraries(NAME PRIVATE ...) would.
 # NAME is an ordinary target afterwards (target_link_libraries, target_compile_options, ...).
 # Only what QUORIN_EXPORT marks is exported: every other symbol is hidden. The library links with
@@ -17,12 +20,14 @@ include_guard(GLOBAL)
 
 # What the player's method table holds (player/core/plugin.h).
 set(QUORIN_METHOD_CAPACITY 21)
+# Writes a method list from QUORIN_METHOD definitions; installed beside this file.
+set(_quorin_method_list_script ${CMAKE_CURRENT_LIST_DIR}/QuorinMethodList.cmake)
 
 function(quorin_add_plugin name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;METHODS;LIBS")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DESCRIPTION" "SOURCES;METHODS;LIBS")
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "quorin_add_plugin(${name}): unexpected '${ARG_UNPARSED_ARGUMENTS}'"
-                            " (it takes SOURCES, METHODS and LIBS)")
+                            " (it takes SOURCES, METHODS, DESCRIPTION and LIBS)")
     endif()
     if(NOT ARG_SOURCES)
         message(FATAL_ERROR "quorin_add_plugin(${name}): no SOURCES given")
@@ -51,6 +56,10 @@ function(quorin_add_plugin name)
     target_compile_options(${name} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-fno-gnu-unique>)
 
     set(list_file ${dir}/${name}.inf)
+    if(NOT ARG_DESCRIPTION)
+        set(ARG_DESCRIPTION "${name}: method list")
+    endif()
+    set(hand_written ${CMAKE_CURRENT_SOURCE_DIR}/${name}.inf)
     if(ARG_METHODS)
         list(LENGTH ARG_METHODS count)
         if(count GREATER QUORIN_METHOD_CAPACITY)
@@ -66,13 +75,23 @@ function(quorin_add_plugin name)
         list(JOIN ARG_METHODS "\n" names)
         # The player skips the first two lines of a method list.
         file(CONFIGURE OUTPUT ${list_file}
-             CONTENT "${name}: method list\nmethods follow, one a line\n${names}\n")
+             CONTENT "${ARG_DESCRIPTION}\nmethods follow, one a line\n${names}\n")
+    elseif(EXISTS ${hand_written})
+        configure_file(${hand_written} ${list_file} COPYONLY)
     else()
-        set(source ${CMAKE_CURRENT_SOURCE_DIR}/${name}.inf)
-        if(NOT EXISTS ${source})
-            message(FATAL_ERROR "quorin_add_plugin(${name}): give its METHODS, or write its "
-                                "method list ${source}")
-        endif()
-        configure_file(${source} ${list_file} COPYONLY)
+        set(sources "")
+        foreach(source IN LISTS ARG_SOURCES)
+            get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+            list(APPEND sources ${source})
+        endforeach()
+        add_custom_command(OUTPUT ${list_file}
+            COMMAND ${CMAKE_COMMAND} -DOUTPUT=${list_file} "-DDESCRIPTION=${ARG_DESCRIPTION}"
+                    "-DSOURCES=${sources}" -DCAPACITY=${QUORIN_METHOD_CAPACITY}
+                    -P ${_quorin_method_list_script}
+            DEPENDS ${sources} ${_quorin_method_list_script}
+            COMMENT "Writing the method list ${name}.inf from its QUORIN_METHOD definitions"
+            VERBATIM)
+        add_custom_target(${name}_method_list DEPENDS ${list_file})
+        add_dependencies(${name} ${name}_method_list)
     endif()
 endfunction()

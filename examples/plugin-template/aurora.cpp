@@ -9,8 +9,13 @@
 // Exports:
 //   setTimeDLL(ms)     every frame, before any layer runs: the demo clock in milliseconds
 //   ExecuteDLL(method) before every command addressed to an instance of this plug-in
-//   draw(brightness)   the listed method (CMakeLists.txt lists it): draws the curtains in the
-//                      current coordinates, brightness 0 to 1 (empty: 1)
+//   draw(brightness)   the listed method (QUORIN_METHOD puts it on the method list): draws
+//                      the curtains in the current coordinates, brightness 0 to 1 (empty: 1)
+//   QuorinPluginApiVersion  the plug-in contract it is built for (QUORIN_PLUGIN_VERSION), so
+//                      that it may use the player's host services
+//
+// Mistakes in a demo's lines are told through the host services (QuorinHostServices()): the
+// player adds the file and line the author wrote the command on.
 //
 // The curtains hang in a box from x = -6 to 6, y = -1 to 3 and z = -3 to 1 around the origin of
 // the current coordinates, with stars behind them at z = -9: place them with a camera (stagehand's
@@ -59,10 +64,17 @@ constexpr TCurtain kCurtainShapes[kCurtains] = {
     {0.6, -0.5, 4.6, 0.75, {0.10f, 0.80f, 1.0f}, {0.55f, 0.20f, 1.0f}},
 };
 
-// Reports a text that draw cannot use, once for each distinct text.
+// Reports a text that draw cannot use, once for each distinct text: through the player, which
+// names the demo line it came from, or on standard error where there is no player (a test).
 void Warn(const char* text, const char* problem) {
-    if (aurora.warned.insert(text).second) {
-        std::fprintf(stderr, "quorin: aurora: draw \"%s\": %s\n", text, problem);
+    if (!aurora.warned.insert(text).second) {
+        return;
+    }
+    const std::string line = std::string("draw \"") + text + "\": " + problem;
+    if (const QuorinHost* host = QuorinHostServices()) {
+        host->report(line.c_str());
+    } else {
+        std::fprintf(stderr, "quorin: aurora: %s\n", line.c_str());
     }
 }
 
@@ -147,6 +159,8 @@ void DrawStars(double t, double brightness) {
 
 } // namespace
 
+QUORIN_PLUGIN_VERSION()
+
 QUORIN_EXPORT void setTimeDLL(const char* clock) {
     std::int64_t ms = 0;
     const std::string_view view(clock);
@@ -158,7 +172,7 @@ QUORIN_EXPORT void setTimeDLL(const char* clock) {
 // here, but a plug-in could note which method comes next.
 QUORIN_EXPORT void ExecuteDLL(const char* /*method*/) {}
 
-QUORIN_EXPORT void draw(const char* argument) {
+QUORIN_METHOD(draw) {
     double brightness = 1.0;
     if (!ReadBrightness(argument, brightness)) {
         Warn(argument, "expects a brightness from 0 to 1, or nothing");

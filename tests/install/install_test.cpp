@@ -76,6 +76,7 @@ TEST(Installed, LaysOutPlayerPluginsSdkExamplesAndDocuments) {
                              "lib/cmake/Quorin/QuorinConfig.cmake",
                              "lib/cmake/Quorin/QuorinConfigVersion.cmake",
                              "lib/cmake/Quorin/QuorinPlugin.cmake",
+                             "lib/cmake/Quorin/QuorinMethodList.cmake",
                              "lib/pkgconfig/quorin.pc",
                              "share/quorin/examples/cubefield/demo.dmo",
                              "share/quorin/examples/cubefield/music.mp3",
@@ -111,7 +112,8 @@ TEST(Installed, TemplateBuiltOutOfTreePlaysWithTheInstalledPlayer) {
     ASSERT_NO_FATAL_FAILURE(BuildAgainstInstallation(source, build));
     ASSERT_TRUE(fs::is_regular_file(build / "aurora.so"));
     EXPECT_EQ(ListedMethods(build / "aurora.inf"), "draw\n");
-    ExpectExports(build / "aurora.so", {"setTimeDLL", "ExecuteDLL", "draw"}, {});
+    ExpectExports(build / "aurora.so",
+                  {"setTimeDLL", "ExecuteDLL", "draw", "QuorinPluginApiVersion"}, {});
 
     // A relative search path is taken from where the player starts, not from the demo folder.
     std::string err;
@@ -132,6 +134,28 @@ TEST(Installed, TemplateBuiltOutOfTreePlaysWithTheInstalledPlayer) {
         EXPECT_GE(testing_support::ShareOf(frame, {3, 5, 15}, 3), 0.2); // the sky
     }
     EXPECT_NE(frames[0].rgb, frames[1].rgb);
+}
+
+// The template as it was written for the first contract (no version export, METHODS by hand)
+// builds against today's header and plays: old plug-ins keep working.
+TEST(Installed, FirstContractTemplateStillBuildsAndPlays) {
+    TempDir dir;
+    const fs::path source = fs::path(QUORIN_INSTALL_FIXTURES) / "sdk1-aurora";
+    const fs::path build = dir / "build";
+    ASSERT_NO_FATAL_FAILURE(BuildAgainstInstallation(source, build));
+    EXPECT_EQ(ListedMethods(build / "aurora.inf"), "draw\n");
+    ExpectExports(build / "aurora.so", {"setTimeDLL", "ExecuteDLL", "draw"},
+                  {"QuorinPluginApiVersion"});
+    std::string err;
+    const std::vector<Picture> frames =
+        installed::Capture(Player(), Prefix() / "share/quorin/examples/plugin-template/demo",
+                           dir / "frames", 8, 2, err, {"QUORIN_PLUGIN_PATH=" + build.string()});
+    ASSERT_EQ(frames.size(), 2u) << err;
+    const auto glow = [](int r, int g, int b) { return g >= 90 && g > r + 40 && b < g + 90; };
+    for (const Picture& frame : frames) {
+        EXPECT_GE(testing_support::ShareWhere(frame, glow), 0.02);
+    }
+    EXPECT_EQ(installed::DiagnosticLines(err).size(), 2u) << err;
 }
 
 TEST(Installed, CPluginBuildsWithTheCMakePackageAndWithPkgConfig) {
