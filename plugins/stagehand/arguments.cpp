@@ -1,5 +1,7 @@
 #include "arguments.h"
 
+#include "quorin_plugin.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -45,6 +47,11 @@ bool ReportOnce(const std::string& line) {
     static std::unordered_set<std::string> written;
     if (!written.insert(line).second) {
         return false;
+    }
+    // Through the player, which names the demo line being run; on standard error without one.
+    if (const QuorinHost* host = QuorinHostServices()) {
+        host->report(line.c_str());
+        return true;
     }
     std::fprintf(stderr, "quorin: stagehand: %s\n", line.c_str());
     std::fflush(stderr);

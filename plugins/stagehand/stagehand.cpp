@@ -320,6 +320,9 @@ void Run(std::string_view name, const char* text) {
 
 } // namespace
 
+// Built for the second plug-in contract: its mistakes go through the player's host services.
+QUORIN_PLUGIN_VERSION()
+
 // `method`: the second word of every command addressed to an instance of this plug-in. The
 // player calls nothing for a word that is not a method, so a typing mistake is told here.
 QUORIN_EXPORT void ExecuteDLL(const char* method) {

@@ -534,3 +534,40 @@ TEST_F(PlayerRunTest, ACaptureWhosePluginsAllFailedEndsNonZeroAndWritesNothing) 
 }
 
 } // namespace
+
+namespace {
+
+// A stagehand mistake in a layer line is told once, naming the demo.dmo line it stands on.
+TEST_F(PlayerRunTest, AStagehandMistakeNamesItsDemoLine) {
+    const fs::path built = testing_support::BuildDir() / "plugins";
+    if (!fs::exists(built / "stagehand.so")) {
+        GTEST_SKIP() << "stagehand is not built";
+    }
+    fs::create_directories(dir_ / "plugins");
+    for (const char* file : {"stagehand.so", "stagehand.inf"}) {
+        fs::copy_file(built / file, dir_ / "plugins" / file);
+    }
+    Project project;
+    // Lines 16 and 17: the layer's two content lines.
+    project.layers = {{"main", {"stage color 1,x,0", "stage colour 1,0,0"}, {{0, 100000}}, {}},
+                      {"stop", {"Exit"}, {{800, 100000}}, {}}};
+    project.instances = {{"stage", "stagehand"}};
+    dir_.Write("demo.dmo", project.Text());
+    const ProcessResult result = testing_support::RunProcess(
+        {QUORIN_PLAYER_PATH, "--capture", (dir_ / "out").string(), "--fps", "10", "--jobs", "1",
+         "--no-video"},
+        dir_.Path(), {"SDL_VIDEODRIVER=offscreen", "QUORIN_MESSAGES=stderr"}, 60);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = result.err.find(text); at != std::string::npos;
+             at = result.err.find(text, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("quorin: demo.dmo:16: stagehand: color \"1,x,0\""), 1u) << result.err;
+    EXPECT_EQ(count("quorin: demo.dmo:17: stagehand: "), 1u) << result.err;
+}
+
+} // namespace
