@@ -174,7 +174,6 @@ int main(int argc, char** argv) {
     auto connect = [&output](TDemo& demo) {
         demo.Platform.Ticks = [] { return static_cast<uint32_t>(SDL_GetTicks()); };
         demo.Platform.Music = &output;
-        demo.Layers->AddLayer("Untitled");
     };
     TDemo ticks;
     connect(ticks);

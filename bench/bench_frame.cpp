@@ -69,7 +69,6 @@ void PlayerFrame(benchmark::State& state) {
 
     auto demo = std::make_unique<TDemo>();
     demo->Platform.Ticks = MonotonicMilliseconds;
-    demo->Layers->AddLayer("Untitled"); // as the player's entry does before loading
     demo->LoadProject("demo.dmo");
     if (demo->Layers->Count() != kLayers - 1 || !demo->Instances->Items(0).Plugin.Loaded()) {
         std::fprintf(stderr, "layers %d, plug-in loaded %d\n", demo->Layers->Count(),
@@ -106,7 +105,6 @@ void ChainFrame(benchmark::State& state) {
     std::ofstream("demo.dmo") << text;
     auto demo = std::make_unique<TDemo>();
     demo->Platform.Ticks = MonotonicMilliseconds;
-    demo->Layers->AddLayer("Untitled");
     demo->LoadProject("demo.dmo");
     demo->StartClock();
     demo->SetPosition(40);

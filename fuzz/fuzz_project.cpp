@@ -1,8 +1,9 @@
 // Fuzz target: the demo project file as TDemo::LoadProject reads it (version line, header with
-// its data stack, layer section, instance section), from memory; then the look over it for
-// mistakes (CheckDemo, SummarizeDemo), the data stack, and the layers of a frame at two
-// positions: the interpreter and the scheduler on whatever names, blocks and chains of Call and
-// DoStack the input makes, with the layers' name index, the recursion guard and the depth limit.
+// its data stack, layer section, instance section), from memory, and the demo built from it;
+// then the look over it for mistakes (CheckDemo, SummarizeDemo), the data stack, and the layers of
+// a frame at two positions: the interpreter and the scheduler on whatever names, blocks and chains
+// of Call and DoStack the input makes, with the layers' name index, the recursion guard and the
+// depth limit.
 //
 // Plug-in loading is pointed at a folder that does not exist, so the instance section and every
 // Create run their whole course (AddInstance, the library path mapping, the failed load) without
@@ -13,6 +14,7 @@
 #include "common/message.h"
 #include "player/core/check.h"
 #include "player/core/demo.h"
+#include "player/core/project.h"
 #include "player/core/text_file.h"
 
 #include <cstdint>
@@ -40,17 +42,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TDemo demo;
-    demo.Layers->AddLayer("Untitled");
     try {
         std::unique_ptr<TTextFile> file =
             TTextFile::FromBytes(std::string(reinterpret_cast<const char*>(data), size));
         if (ReadTextLine(*file) != "version2") {
             file->Rewind();
         }
-        demo.ReadHeader(*file, true);
-        demo.SetPluginPath(kNoPlugins);
-        demo.Layers->LoadFromText(*file);
-        demo.Instances->LoadFromText(*file);
+        TProject project;
+        ReadProjectHeader(*file, project);
+        ReadProjectBody(*file, project);
+        project.PluginPath = kNoPlugins;
+        demo.Build(project);
     } catch (const TIOError& fatal) {
         Check(fatal.Code() == kInvalidNumber);
         return 0;

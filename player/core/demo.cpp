@@ -8,35 +8,13 @@
 #include <cassert>
 #include <cmath>
 
-namespace {
-
-// What is left in `file` after the instance section, which is never read: nothing, or one
-// warning.
-std::vector<TDemoWarning> UnreadLines(TTextFile& file) {
-    while (file.Peek() != -1 && file.Peek() <= 0x20) {
-        file.Get();
-    }
-    if (file.AtEnd()) {
-        return {};
-    }
-    const int32_t first = file.Line();
-    int32_t unread = 0;
-    while (!file.AtEnd()) {
-        if (!ReadTextLine(file).empty()) {
-            ++unread;
-        }
-    }
-    return {{first, std::to_string(unread) + (unread == 1 ? " line follows" : " lines follow") +
-                        " the instance section and " + (unread == 1 ? "is" : "are") +
-                        " never read: is a count one too low?"}};
-}
-
-} // namespace
-
-TDemo::TDemo()
-    : DataStack(1), DataStackLines(1), Layers(std::make_unique<TDemoLayerCollection>()),
+TDemo::TDemo(TDemoPlatform platform)
+    : Platform(std::move(platform)), DataStack(1), DataStackLines(1),
+      Layers(std::make_unique<TDemoLayerCollection>()),
       Instances(std::make_unique<TDemoInstanceCollection>()),
-      Music(std::make_unique<TSound>(Platform)) {}
+      Music(std::make_unique<TSound>(Platform)) {
+    Layers->AddLayer("Untitled");
+}
 
 TDemo::~TDemo() {
     // Music first, then the layers, then the instances (each unloads its library).
@@ -63,26 +41,16 @@ void TDemo::SetPluginPath(const std::string& path) {
 }
 
 void TDemo::ReadSettings(const std::string& fileName) {
+    ProjectFile = fileName;
     std::unique_ptr<TTextFile> file = OpenProjectFile(fileName);
-    ReadHeader(*file, false);
-}
-
-void TDemo::ReadHeader(TTextFile& file, bool collect) {
     DrawLoadingScreen();
-    HeaderFlag = (ReadInteger(file, "the header's first number, a flag") & 0xFF) != 0;
-    const int32_t stackLast = ReadInteger(file, "the last index of the start-up commands");
-    ReadInteger(file, "the header's third number, which is ignored");
-    for (int64_t i = 0; i <= stackLast && MoreEntries(file, i); ++i) {
-        const std::string line = ReadTextLine(file);
-        if (collect) {
-            AddStackItem(line, file.ValueLine());
-        }
-    }
-    ReadTextLine(file); // read and ignored
-    HeaderText1 = ReadTextLine(file);
-    SetPluginPath(ReadTextLine(file));
-    HeaderText3 = ReadTextLine(file);
-    Title = ReadTextLine(file);
+    TProject header;
+    ReadProjectHeader(*file, header);
+    HeaderFlag = header.HeaderFlag;
+    HeaderText1 = header.HeaderText1;
+    SetPluginPath(header.PluginPath);
+    HeaderText3 = header.HeaderText3;
+    Title = header.Title;
     Progress = 25;
     DrawLoadingScreen();
 }
@@ -90,21 +58,42 @@ void TDemo::ReadHeader(TTextFile& file, bool collect) {
 void TDemo::LoadProject(const std::string& fileName, bool startPlugins) {
     Progress = 0;
     ProjectFile = fileName;
-    Instances->StartPlugins = startPlugins;
     std::unique_ptr<TTextFile> file = OpenProjectFile(fileName);
-    ReadHeader(*file, true);
+    TProject project;
+    DrawLoadingScreen();
+    ReadProjectHeader(*file, project);
+    Progress = 25;
+    DrawLoadingScreen();
+    ReadProjectBody(*file, project);
+    file.reset();
+    Load(project, startPlugins);
+}
+
+void TDemo::Build(const TProject& project) {
+    ProjectFile = project.File.empty() ? ProjectFile : project.File;
+    HeaderFlag = project.HeaderFlag;
+    for (const TProjectLine& line : project.DataStack) {
+        AddStackItem(line.Text, line.Line);
+    }
+    HeaderText1 = project.HeaderText1;
+    SetPluginPath(project.PluginPath);
+    HeaderText3 = project.HeaderText3;
+    Title = project.Title;
     Progress = 20;
-    Layers->LoadFromText(*file);
+    Layers->AddLayers(project.Layers);
     Progress = 40;
-    Instances->LoadFromText(*file);
-    const std::vector<TDemoWarning> unread = UnreadLines(*file);
+    Instances->AddInstances(project.Instances, ProjectFile);
+}
+
+void TDemo::Load(const TProject& project, bool startPlugins) {
+    Instances->StartPlugins = startPlugins;
+    Build(project);
     Progress = 60;
     DrawLoadingScreen();
     if (startPlugins) {
         InitInstances();
     }
     Progress = 80;
-    file.reset();
     DrawLoadingScreen();
     Music->Init();
     Progress = 100;
@@ -115,10 +104,17 @@ void TDemo::LoadProject(const std::string& fileName, bool startPlugins) {
     Progress = 100;
     DrawLoadingScreen();
     ProjectLoaded = true;
-    for (const std::vector<TDemoWarning>& warnings : {CheckDemo(*this), unread}) {
-        for (const TDemoWarning& warning : warnings) {
-            Diagnostic(Placed(ProjectFile, warning));
-        }
+    std::vector<TDemoWarning> warnings = CheckDemo(*this);
+    if (project.FirstUnreadLine > 0) {
+        const int32_t unread = project.UnreadLines;
+        warnings.push_back({project.FirstUnreadLine,
+                            std::to_string(unread) +
+                                (unread == 1 ? " line follows" : " lines follow") +
+                                " the instance section and " + (unread == 1 ? "is" : "are") +
+                                " never read: is a count one too low?"});
+    }
+    for (const TDemoWarning& warning : warnings) {
+        Diagnostic(Placed(ProjectFile, warning));
     }
 }
 
@@ -189,16 +185,33 @@ void TDemo::SetStartTime(int32_t ms) {
     Music->SetStartOffset(ms);
 }
 
-void TDemo::Start(const std::string& deviceContext) {
+void TDemo::Start(const TDemoStart& start) {
     if (ProjectLoaded) {
         return;
     }
-    Instances->SetDeviceContext(deviceContext);
-    LoadProject(kProjectFileName);
-    Music->OpenStream(kMusicFileName);
-    Music->Play();
-    StartClock();
-    SetPosition(0);
+    Instances->SetDeviceContext(start.DeviceContext);
+    LoadProject(ProjectFile, start.StartPlugins);
+    switch (start.Music) {
+    case TDemoStart::TMusic::Play:
+        Music->OpenStream(kMusicFileName);
+        Music->Play();
+        StartClock();
+        SetPosition(0);
+        break;
+    case TDemoStart::TMusic::OpenOnly:
+        Music->OpenStream(kMusicFileName);
+        break;
+    case TDemoStart::TMusic::TakeOver:
+        assert(start.Previous != nullptr && "a take-over start without the demo it replaces");
+        // The music plays on; this demo takes it over at the time the one before has reached
+        // now, the load included.
+        Music->ContinueFrom(*start.Previous->Music);
+        start.Previous->UpdateClock();
+        StartClock();
+        SetCurrentTime(start.Previous->CurrentTime());
+        SetPosition(start.Previous->Position);
+        break;
+    }
 }
 
 TFrameResult TDemo::RunFrame() {

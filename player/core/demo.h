@@ -12,6 +12,7 @@
 #include "player/core/instances.h"
 #include "player/core/layers.h"
 #include "player/core/platform.h"
+#include "player/core/project.h"
 #include "player/core/sound.h"
 
 #include <cstdint>
@@ -20,11 +21,28 @@
 #include <string>
 #include <vector>
 
-class TTextFile;
-
 // The files of a demo folder, in the working directory.
 inline constexpr char kProjectFileName[] = "demo.dmo";
 inline constexpr char kMusicFileName[] = "music.mp3";
+
+class TDemo;
+
+// How a demo starts (TDemo::Start): the load, then the music and the clock.
+struct TDemoStart {
+    // What every plug-in's InitDLL receives: the window's handle as decimal text.
+    std::string DeviceContext = "0";
+    // False, for a check with no GL context for the plug-ins to work in: the libraries and method
+    // lists are loaded, but no InitDLL is called and neither the start-up lines nor the data
+    // stack run.
+    bool StartPlugins = true;
+    enum class TMusic {
+        Play,     // the music file opened and played, the clock started at the start time
+        OpenOnly, // the music file looked at but not played, the clock left stopped (a check)
+        TakeOver, // the music of `Previous` taken over, with its time and position (a reload)
+    } Music = TMusic::Play;
+    // For TakeOver: the demo this one replaces; its clock is sampled once.
+    TDemo* Previous = nullptr;
+};
 
 // What a frame asks of the platform when it is done.
 enum class TFrameResult {
@@ -34,7 +52,9 @@ enum class TFrameResult {
 
 class TDemo {
 public:
-    TDemo();
+    // An empty demo whose one layer is "Untitled" until a project's first layer takes its slot
+    // and its name.
+    explicit TDemo(TDemoPlatform platform = {});
     ~TDemo();
     TDemo(const TDemo&) = delete;
     TDemo& operator=(const TDemo&) = delete;
@@ -53,8 +73,9 @@ public:
     std::vector<std::string> DataStack; // always StackLast + 1 entries
     // The project-file line of each data-stack entry (0: not read from a file).
     std::vector<int32_t> DataStackLines;
-    // The project file as LoadProject was given it ("demo.dmo"), for the places in messages.
-    std::string ProjectFile;
+    // The project file Start loads, and the one LoadProject was given, for the places in
+    // messages.
+    std::string ProjectFile = kProjectFileName;
     std::unique_ptr<TDemoLayerCollection> Layers;
     std::unique_ptr<TDemoInstanceCollection> Instances;
     std::unique_ptr<TSound> Music;
@@ -75,11 +96,14 @@ public:
 
     // The run: Start once the window and its GL context exist, then RunFrame over and over.
     //
-    // Start: `deviceContext` becomes what every plug-in's InitDLL receives; then the full load
-    // of the project file (LoadProject), the music file opened and played, the clock started at 0
-    // and the position set to 0. Does nothing when the project is loaded already. A file that
-    // cannot be read throws TIOError, as in LoadProject.
-    void Start(const std::string& deviceContext);
+    // Start: `start.DeviceContext` becomes what every plug-in's InitDLL receives; then the full
+    // load of ProjectFile (LoadProject), and the music as `start.Music` says: played from the
+    // start time with the clock started and the position set to 0, only opened, or taken over
+    // from the demo this one replaces. Does nothing when the project is loaded already. A file
+    // that cannot be read throws TIOError, as in LoadProject. Play, capture, edit mode and the
+    // check all start here.
+    void Start(const TDemoStart& start);
+    void Start(const std::string& deviceContext) { Start(TDemoStart{deviceContext}); }
     // One frame of the timeline:
     //   1. one clock sample: every reading of the time in this frame gives the same value;
     //   2. while the music plays, the position follows the clock: 20 ticks every full 125 ms;
@@ -99,20 +123,22 @@ public:
     // Header and data stack. `sourceLine`: where the line stands in the project file.
     void AddStackItem(const std::string& line, int32_t sourceLine = 0);
     void SetPluginPath(const std::string& path);
-    // Header pre-read before the window exists: the data stack is read and dropped.
+    // Header pre-read before the window exists: the header's texts are kept (the title), the
+    // data stack is dropped; `fileName` becomes ProjectFile.
     void ReadSettings(const std::string& fileName);
-    // Reads the header from the file's position; `collect` keeps the data-stack lines.
-    void ReadHeader(TTextFile& file, bool collect);
 
-    // The full load: header, layers, instances, start-up lines, sound set-up, data stack; then
-    // a look over the whole demo for likely mistakes (check.h), each told once on stderr with
-    // its place. A file that cannot be read, or a malformed number, throws TIOError
-    // (text_file.h) with the place in its detail.
-    //
-    // `startPlugins` false, for a check with no GL context for the plug-ins to work in: the
-    // libraries and method lists are loaded, but no InitDLL is called and neither the start-up
-    // lines nor the data stack run.
+    // The full load: the project read (project.h) with the loading screen drawn before and after
+    // its header, then built (Load). A file that cannot be read, or a malformed number, throws
+    // TIOError (text_file.h) with the place in its detail.
     void LoadProject(const std::string& fileName, bool startPlugins = true);
+    // The demo built from `project`: header, layers, instances (their libraries loaded),
+    // start-up lines, sound set-up, data stack; then a look over the whole demo for likely
+    // mistakes (check.h), each told once on stderr with its place. `startPlugins` as in
+    // TDemoStart.
+    void Load(const TProject& project, bool startPlugins = true);
+    // Only the first step of Load: the header, the data stack, the layers and the instances as
+    // `project` has them, with nothing started and nothing told (tests and fuzzing).
+    void Build(const TProject& project);
     void InitInstances();
     void RunDataStack();
     void DrawLoadingScreen();

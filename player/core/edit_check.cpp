@@ -1,8 +1,8 @@
 #include "player/core/edit_check.h"
 
-#include "player/core/demo.h"
 #include "player/core/plugin.h"
 #include "player/core/plugin_search.h"
+#include "player/core/project.h"
 #include "player/core/text_file.h"
 
 #include <dlfcn.h>
@@ -93,35 +93,22 @@ std::string IOErrorMessage(const TIOError& error) {
 
 TProjectCheck CheckProject(const std::string& fileName, TLibraryCopies& copies, int32_t set) {
     TProjectCheck check;
-    std::unique_ptr<TTextFile> file;
+    TProject project;
     try {
-        file = OpenProjectFile(fileName);
-    } catch (const TIOError& failure) {
-        check.Errors.push_back(IOErrorMessage(failure));
-        return check;
-    }
-    // The sections are read into a demo of their own, with no platform: reading them has no
-    // effect beyond it.
-    TDemo scratch;
-    std::vector<TInstanceEntry> entries;
-    try {
-        scratch.ReadHeader(*file, true);
-        scratch.Layers->LoadFromText(*file);
-        entries = ReadInstanceEntries(*file);
+        project = ReadProject(fileName);
     } catch (const TIOError& failure) {
         check.Errors.push_back(IOErrorMessage(failure));
         return check;
     }
     std::set<std::string> taken;
-    for (const TInstanceEntry& entry : entries) {
+    for (const TProjectInstance& entry : project.Instances) {
         // As the load does: records with an empty name are skipped, a taken name is ignored.
-        if (entry.InstanceName.empty() || entry.PluginName.empty() ||
-            !taken.insert(entry.InstanceName).second) {
+        if (entry.Name.empty() || entry.Plugin.empty() || !taken.insert(entry.Name).second) {
             continue;
         }
         CheckPlugin(fileName + ":" + std::to_string(entry.PluginLine) + ": instance '" +
-                        entry.InstanceName + "': ",
-                    scratch.PluginPath + entry.PluginName, copies, set, check);
+                        entry.Name + "': ",
+                    project.PluginPath + entry.Plugin, copies, set, check);
     }
     return check;
 }

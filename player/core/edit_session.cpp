@@ -45,26 +45,24 @@ bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
             // A reload keeps the last picture on the screen while it works.
             next->Platform.DrawLoadingScreen = nullptr;
         }
-        next->Layers->AddLayer("Untitled");
         next->Instances->SetLibraryLocator([this, set](const std::string& libraryPath) {
             std::string ignored;
             const std::string copy = copies_.PathFor(libraryPath, set, ignored);
             return copy.empty() ? libraryPath : copy;
         });
         try {
+            TDemoStart start;
+            start.DeviceContext = deviceContext_;
             if (haveDemo) {
                 // The music plays on; the new demo takes it over at the time the old one has
                 // reached now, the load included.
-                next->Instances->SetDeviceContext(deviceContext_);
-                next->LoadProject(kProjectFileName);
-                next->Music->ContinueFrom(*demo->Music);
-                demo->UpdateClock();
-                next->StartClock();
-                next->SetCurrentTime(demo->CurrentTime());
-                next->SetPosition(demo->Position);
+                start.Music = TDemoStart::TMusic::TakeOver;
+                start.Previous = demo.get();
             } else {
                 next->SetStartTime(demo->CurrentTime());
-                next->Start(deviceContext_);
+            }
+            next->Start(start);
+            if (!haveDemo) {
                 // A sample now, so the time reads the start time before the first frame too.
                 next->UpdateClock();
             }

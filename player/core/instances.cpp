@@ -46,24 +46,11 @@ int32_t TDemoInstanceCollection::IndexOf(const std::string& name) const {
     return -1;
 }
 
-std::vector<TInstanceEntry> ReadInstanceEntries(TTextFile& file) {
-    std::vector<TInstanceEntry> entries;
-    const int32_t last = ReadInteger(file, "the last instance index");
-    for (int64_t i = 0; i <= last && MoreEntries(file, i); ++i) {
-        TInstanceEntry entry;
-        entry.InstanceName = ReadTextLine(file);
-        entry.InstanceLine = file.ValueLine();
-        entry.PluginName = ReadTextLine(file);
-        entry.PluginLine = file.ValueLine();
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
-void TDemoInstanceCollection::LoadFromText(TTextFile& file) {
-    for (const TInstanceEntry& entry : ReadInstanceEntries(file)) {
-        if (!entry.InstanceName.empty() && !entry.PluginName.empty()) {
-            AddInstance(entry.PluginName, entry.InstanceName, file.Name(), entry.InstanceLine);
+void TDemoInstanceCollection::AddInstances(const std::vector<TProjectInstance>& instances,
+                                           const std::string& file) {
+    for (const TProjectInstance& instance : instances) {
+        if (!instance.Name.empty() && !instance.Plugin.empty()) {
+            AddInstance(instance.Plugin, instance.Name, file, instance.Line);
         }
     }
 }

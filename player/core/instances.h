@@ -3,6 +3,7 @@
 
 #include "player/core/counted_list.h"
 #include "player/core/plugin.h"
+#include "player/core/project.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,23 +12,9 @@
 #include <string>
 #include <vector>
 
-class TTextFile;
-
-// One record of the instance section, as read: the names, and the lines they stand on.
-struct TInstanceEntry {
-    std::string InstanceName;
-    std::string PluginName;
-    int32_t InstanceLine = 0;
-    int32_t PluginLine = 0;
-};
-
-// Reads the instance section (its count, then two lines per record) without creating anything.
-// A malformed count throws TIOError 106.
-std::vector<TInstanceEntry> ReadInstanceEntries(TTextFile& file);
-
 // Where a plug-in library is loaded from, given the library the plug-in search found
-// (plugin_search.h). Empty: from that path. Edit mode loads private copies, so that a library rebuilt at the same
-// path is a new library to the loader.
+// (plugin_search.h). Empty: from that path. Edit mode loads private copies, so that a library
+// rebuilt at the same path is a new library to the loader.
 using TLibraryLocator = std::function<std::string(const std::string& libraryPath)>;
 
 class TDemoInstance {
@@ -66,8 +53,8 @@ public:
                      const std::string& file = "", int32_t line = 0);
     // The first instance named `name` exactly, or -1 (the placeholder answers to "").
     int32_t IndexOf(const std::string& name) const;
-    // Reads the instance section; records with an empty line are skipped.
-    void LoadFromText(TTextFile& file);
+    // The instances of a project, declared in `file`; records with an empty line are skipped.
+    void AddInstances(const std::vector<TProjectInstance>& instances, const std::string& file);
     // False: instances are made and their libraries loaded, but InitDLL is not called (a check
     // of the demo with no GL context for the plug-ins to work in). True by default.
     bool StartPlugins = true;

@@ -1,7 +1,5 @@
 #include "player/core/layers.h"
 
-#include "player/core/text_file.h"
-
 #include <cassert>
 
 int32_t TDemoLayer::BlockAt(int32_t position) const {
@@ -51,39 +49,23 @@ int32_t TDemoLayerCollection::IndexOf(const std::string& name) const {
     return found->second;
 }
 
-void TDemoLayerCollection::LoadFromText(TTextFile& file) {
-    const int32_t last = ReadInteger(file, "the last layer index");
-    for (int64_t i = 0; i <= last && MoreEntries(file, i); ++i) {
-        const std::string name = ReadTextLine(file);
-        const int32_t nameLine = file.ValueLine();
-        // The program names layer 0 before the project loads; the file's first layer takes
-        // that slot over, every further one is appended.
-        if (i == 0) {
-            Rename(0, name);
+void TDemoLayerCollection::AddLayers(const std::vector<TProjectLayer>& layers) {
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const TProjectLayer& from = layers[i];
+        if (i == 0 && items_.Used()) {
+            Rename(0, from.Name);
         } else {
-            AddLayer(name);
+            AddLayer(from.Name);
         }
         TDemoLayer& layer = *items_[Count()];
-        const std::string whose =
-            " of layer '" + name + "', whose record begins on line " + std::to_string(nameLine);
-        const int32_t contentLast = ReadInteger(file, "the last index of the content lines", whose);
-        const int32_t blockLast = ReadInteger(file, "the last index of the blocks", whose);
-        const int32_t blockContentLast =
-            ReadInteger(file, "the last index of the block-content names", whose);
-        for (int64_t c = 0; c <= contentLast && MoreEntries(file, c); ++c) {
-            std::string line = ReadTextLine(file);
-            layer.AddContent(std::move(line), file.ValueLine());
+        for (const TProjectLine& line : from.Content) {
+            layer.AddContent(line.Text, line.Line);
         }
-        for (int64_t b = 0; b <= blockLast && MoreEntries(file, b); ++b) {
-            TDemoBlock block;
-            block.StartPos = ReadInteger(file, "the start of a block", whose);
-            const int32_t startLine = file.ValueLine();
-            block.EndPos = ReadInteger(file, "the end of a block", whose);
-            layer.AddBlock(block, startLine);
+        for (const TProjectBlock& block : from.Blocks) {
+            layer.AddBlock({block.StartPos, block.EndPos}, block.Line);
         }
-        for (int64_t k = 0; k <= blockContentLast && MoreEntries(file, k); ++k) {
-            std::string entry = ReadTextLine(file);
-            layer.AddBlockContent(std::move(entry), file.ValueLine());
+        for (const TProjectLine& name : from.BlockContent) {
+            layer.AddBlockContent(name.Text, name.Line);
         }
     }
 }

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "player/core/counted_list.h"
+#include "player/core/project.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
-
-class TTextFile;
+#include <vector>
 
 // A stretch of the timeline, in ticks of 6.25 ms; both ends are covered.
 struct TDemoBlock {
@@ -78,8 +78,9 @@ public:
     // The first layer whose name equals `name` exactly, or -1. Constant time: an index of the
     // names, first match kept, is kept up to date by AddLayer and Rename.
     int32_t IndexOf(const std::string& name) const;
-    // Reads the layer section: the first layer of the file renames layer 0, the rest append.
-    void LoadFromText(TTextFile& file);
+    // The layers of a project: the first renames layer 0 when one was added before (the demo
+    // names it "Untitled" before a project loads), every further one is appended.
+    void AddLayers(const std::vector<TProjectLayer>& layers);
 
 private:
     void Reindex();

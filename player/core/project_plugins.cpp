@@ -1,8 +1,7 @@
 #include "player/core/project_plugins.h"
 
-#include "player/core/demo.h"
 #include "player/core/interpreter.h"
-#include "player/core/text_file.h"
+#include "player/core/project.h"
 
 #include <algorithm>
 
@@ -23,26 +22,21 @@ std::string SelectedBy(const std::string& line) {
 } // namespace
 
 TProjectPlugins ReadProjectPlugins(const std::string& fileName) {
-    // The demo's own readers, without a platform: nothing is drawn and nothing is loaded.
-    TDemo demo;
-    std::unique_ptr<TTextFile> file = OpenProjectFile(fileName);
-    demo.ReadHeader(*file, true);
-    demo.Layers->LoadFromText(*file);
+    const TProject read = ReadProject(fileName);
     TProjectPlugins project;
-    project.PluginPath = demo.PluginPath;
-    for (const TInstanceEntry& entry : ReadInstanceEntries(*file)) {
-        // As the load does: a record with an empty line makes no instance.
-        if (!entry.InstanceName.empty()) {
-            AddOnce(project.Names, entry.PluginName);
+    project.PluginPath = read.PluginPath;
+    for (const TProjectInstance& instance : read.Instances) {
+        // As the load does: a record with an empty name makes no instance.
+        if (!instance.Name.empty()) {
+            AddOnce(project.Names, instance.Plugin);
         }
     }
-    for (const std::string& line : demo.DataStack) {
-        AddOnce(project.Names, SelectedBy(line));
+    for (const TProjectLine& line : read.DataStack) {
+        AddOnce(project.Names, SelectedBy(line.Text));
     }
-    for (int32_t i = 0; i <= demo.Layers->Count(); ++i) {
-        const TCountedList<std::string>& content = demo.Layers->Items(i).Content();
-        for (int32_t j = 0; j <= content.Count(); ++j) {
-            AddOnce(project.Names, SelectedBy(content[j]));
+    for (const TProjectLayer& layer : read.Layers) {
+        for (const TProjectLine& line : layer.Content) {
+            AddOnce(project.Names, SelectedBy(line.Text));
         }
     }
     return project;

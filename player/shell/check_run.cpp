@@ -83,12 +83,13 @@ int CheckDemoFolder() {
     {
         // Freed before the context goes: plug-ins release what they made in it.
         TDemo demo;
-        demo.Layers->AddLayer("Untitled");
-        demo.Instances->SetDeviceContext(gl.DeviceContext());
-        demo.LoadProject(kProjectFileName, gl.Ready());
+        TDemoStart start;
+        start.DeviceContext = gl.DeviceContext();
+        start.StartPlugins = gl.Ready();
         // The soundtrack is looked at as the player would before playing it (missing, no
         // regular file, too large), but not decoded: the check has no audio output.
-        demo.Music->OpenStream(kMusicFileName);
+        start.Music = TDemoStart::TMusic::OpenOnly;
+        demo.Start(start);
         code = DiagnosticCount() - NoteCount() > saidBefore ? 1 : 0;
         std::printf("%s\n", SummaryLine(kProjectFileName, SummarizeDemo(demo)).c_str());
     }

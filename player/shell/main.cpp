@@ -77,8 +77,6 @@ bool NoPluginLoaded(const TDemo& demo) {
 int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
     shell.Demo = std::make_unique<TDemo>();
     ConnectDemoToPlatform(shell);
-    // Layer 0 until the project's first layer takes over the slot and its name.
-    shell.Demo->Layers->AddLayer("Untitled");
     // Only the header; a missing or unreadable project file throws here, before any window.
     // Edit mode opens its window all the same: its first load reports the error and waits.
     try {
@@ -147,7 +145,6 @@ int CaptureInProcesses(const PlayerOptions& options, const TCaptureSettings& set
         return -1;
     }
     TDemo header;
-    header.Layers->AddLayer("Untitled");
     header.ReadSettings(kProjectFileName);
     const int64_t last = KnownLastFrame(settings);
     if (last < 0) {
@@ -234,7 +231,7 @@ int main(int argc, char** argv) {
         shell.PictureHeight = options.height;
     }
     shell.EditMode = options.edit;
-    HostState().RunKind = options.check                  ? QUORIN_RUN_CHECK
+    HostState().RunKind = options.check                 ? QUORIN_RUN_CHECK
                           : !options.captureDir.empty() ? QUORIN_RUN_CAPTURE
                           : options.edit                ? QUORIN_RUN_EDIT
                                                         : QUORIN_RUN_PLAY;

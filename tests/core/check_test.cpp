@@ -59,7 +59,6 @@ protected:
     std::vector<std::string> Load(const std::vector<std::string>& lines) {
         dir.Write("demo.dmo", Text(lines));
         TDemo demo;
-        demo.Layers->AddLayer("Untitled");
         testing::internal::CaptureStderr();
         demo.LoadProject("demo.dmo");
         std::vector<std::string> said;
@@ -285,7 +284,6 @@ TEST_F(LoadTimeWarnings, FatalReadingErrorNamesItsPlace) {
         }
         dir.Write("demo.dmo", Text(lines));
         TDemo demo;
-        demo.Layers->AddLayer("Untitled");
         try {
             demo.LoadProject("demo.dmo");
             ADD_FAILURE() << "loaded";
@@ -301,7 +299,6 @@ TEST_F(LoadTimeWarnings, MissingMethodListNamesTheFileAndTheInstance) {
     std::filesystem::remove(dir / "plugins" / "recorder.inf");
     dir.Write("demo.dmo", Text(kClean));
     TDemo demo;
-    demo.Layers->AddLayer("Untitled");
     try {
         demo.LoadProject("demo.dmo");
         ADD_FAILURE() << "loaded";
@@ -314,7 +311,6 @@ TEST_F(LoadTimeWarnings, MissingMethodListNamesTheFileAndTheInstance) {
 
 TEST(DemoSummary, SaysWhatTheDemoHoldsAndWhereItEnds) {
     TDemo demo;
-    demo.Layers->AddLayer("Untitled");
     EXPECT_EQ(SummaryLine("demo.dmo", SummarizeDemo(demo)),
               "demo.dmo: 1 layer, 0 blocks, 0 instances, 0 models; no block of the timeline ever "
               "runs; no Exit is reached: it plays until Escape");

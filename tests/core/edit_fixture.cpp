@@ -35,7 +35,6 @@ std::unique_ptr<TDemo> EditTest::NewDemo() {
     auto demo = std::make_unique<TDemo>();
     demo->Platform.Ticks = [this] { return now; };
     demo->Platform.Music = &music;
-    demo->Layers->AddLayer("Untitled");
     return demo;
 }
 

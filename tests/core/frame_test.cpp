@@ -30,7 +30,6 @@ protected:
         demo.Platform.Music = &music;
         // What the plug-in had been told when the picture started.
         demo.Platform.ClearScreen = [this] { atClear.push_back(LogOf("recorder")); };
-        demo.Layers->AddLayer("Untitled"); // as the program does at entry
     }
 
     void Start(const std::string& project) {

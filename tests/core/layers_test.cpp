@@ -1,4 +1,5 @@
 #include "player/core/layers.h"
+#include "player/core/project.h"
 #include "player/core/text_file.h"
 
 #include <gtest/gtest.h>
@@ -65,14 +66,13 @@ TEST(TDemoLayerCollection, AddLayerAndIndexOf) {
     EXPECT_EQ(layers.IndexOf(""), -1);
 }
 
-TEST(TDemoLayerCollection, LoadFromTextRenamesLayerZeroAndAppends) {
+TEST(TDemoLayerCollection, LayerSectionRenamesLayerZeroAndAppends) {
     TDemoLayerCollection layers;
-    layers.AddLayer("Untitled");
     auto file = TTextFile::FromBytes("2\n"
                                      "background\n0\n0\n-1\ncubes draw 16\n0\n3200\n"
                                      "main\n-1\n1\n0\n160\n1600\n1700\n1800\ncubes\n"
                                      "\n-1\n-1\n-1\n");
-    layers.LoadFromText(*file);
+    layers.AddLayers(ReadLayerSection(*file));
     ASSERT_EQ(layers.Count(), 2);
     const TDemoLayer& background = layers.Items(0);
     EXPECT_EQ(background.LayerName, "background");
@@ -92,9 +92,8 @@ TEST(TDemoLayerCollection, LoadFromTextRenamesLayerZeroAndAppends) {
 
 TEST(TDemoLayerCollection, FileEndingEarlyGivesOneEmptyLayer) {
     TDemoLayerCollection layers;
-    layers.AddLayer("Untitled");
     auto file = TTextFile::FromBytes("");
-    layers.LoadFromText(*file);
+    layers.AddLayers(ReadLayerSection(*file));
     ASSERT_EQ(layers.Count(), 0);
     EXPECT_EQ(layers.Items(0).LayerName, "");
     EXPECT_EQ(layers.Items(0).BlockAt(0), 0);
@@ -103,9 +102,8 @@ TEST(TDemoLayerCollection, FileEndingEarlyGivesOneEmptyLayer) {
 TEST(TDemoLayerCollection, HugeCountsPastTheEndStop) {
     // A damaged count must not make billions of empty layers or lines.
     TDemoLayerCollection layers;
-    layers.AddLayer("Untitled");
     auto file = TTextFile::FromBytes("2147483647\nonly\n2147483647\n0\n0\nline\n");
-    layers.LoadFromText(*file);
+    layers.AddLayers(ReadLayerSection(*file));
     EXPECT_EQ(layers.Count(), 0);
     EXPECT_EQ(layers.Items(0).Content()[0], "line");
 }

@@ -17,7 +17,6 @@ const char* const kWorkedExample = "version2\n"
 class LoadProject : public DemoFolderTest {
 protected:
     LoadProject() {
-        demo.Layers->AddLayer("Untitled");
         demo.Platform.DrawLoadingScreen = [this](int32_t progress) { bars.push_back(progress); };
     }
     TDemo demo;
@@ -30,7 +29,6 @@ TEST_F(LoadProject, WorkedExampleWithAndWithoutVersionLine) {
             withVersion ? kWorkedExample : std::string(kWorkedExample).substr(9);
         dir.Write("demo.dmo", text);
         TDemo loaded;
-        loaded.Layers->AddLayer("Untitled");
         loaded.LoadProject("demo.dmo");
         SCOPED_TRACE(withVersion ? "with version line" : "without version line");
         EXPECT_TRUE(loaded.ProjectLoaded);

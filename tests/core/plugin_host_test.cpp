@@ -1,5 +1,6 @@
 #include "player/core/instances.h"
 #include "player/core/plugin.h"
+#include "player/core/project.h"
 #include "player/core/text_file.h"
 #include "tests/core/core_fixture.h"
 
@@ -219,11 +220,11 @@ TEST_F(Instances, DeviceContextIsZeroUntilSet) {
     EXPECT_EQ(LogOf("recorder"), "InitDLL(0)\n");
 }
 
-TEST_F(Instances, LoadFromTextSkipsRecordsWithAnEmptyLine) {
+TEST_F(Instances, InstanceSectionSkipsRecordsWithAnEmptyLine) {
     TDemoInstanceCollection instances;
     instances.SetPluginPath("plugins\\");
     auto file = TTextFile::FromBytes("3\ncubes\nrecorder\n\nrecorder\nlonely\n\nmore\nrecorder\n");
-    instances.LoadFromText(*file);
+    instances.AddInstances(ReadInstanceSection(*file), "");
     ASSERT_EQ(instances.Count(), 1);
     EXPECT_EQ(instances.Items(0).InstanceName, "cubes");
     EXPECT_EQ(instances.Items(1).InstanceName, "more");

@@ -1,4 +1,5 @@
 #include "player/core/demo.h"
+#include "player/core/project.h"
 #include "player/core/text_file.h"
 #include "tests/core/core_fixture.h"
 
@@ -11,9 +12,8 @@ namespace {
 class Scheduler : public DemoFolderTest {
 protected:
     void Load(const std::string& layerSection) {
-        demo.Layers->AddLayer("Untitled");
         auto file = TTextFile::FromBytes(layerSection);
-        demo.Layers->LoadFromText(*file);
+        demo.Layers->AddLayers(ReadLayerSection(*file));
         demo.SetPluginPath("plugins\\");
         demo.Instances->AddInstance("recorder", "rec");
         demo.Platform.Ticks = [this] { return now; };
@@ -211,8 +211,7 @@ TEST_F(Scheduler, ALayerThatLeavesMatricesPushedIsToldOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TDemo local; // nothing told for the case before
-        local.Layers->AddLayer("Untitled");
-        local.Layers->LoadFromText(*TTextFile::FromBytes(c.layers));
+        local.Layers->AddLayers(ReadLayerSection(*TTextFile::FromBytes(c.layers)));
         local.SetPluginPath("plugins\\");
         local.Instances->AddInstance("recorder", "rec");
         local.Platform.MatrixDepths = [this] {

@@ -63,7 +63,6 @@ TEST_P(ExampleTest, EndsByItselfAtThirtySeconds) {
     restore.Chdir();
     fs::current_path(Example(GetParam().name));
     TDemo demo;
-    demo.Layers->AddLayer("Untitled"); // as the program does at entry
     demo.LoadProject("demo.dmo");
     for (const int ms : {1000, 15000, 29875, kEndMs}) {
         demo.SetPosition(20 * (ms / 125));

@@ -2,6 +2,7 @@
 // failure only: a malformed integer, fatal error 106. A file cut anywhere else still loads.
 #include "player/core/demo.h"
 #include "player/core/plugin.h"
+#include "player/core/project.h"
 #include "player/core/text_file.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,16 @@ protected:
     // folder that does not exist. Returns the fatal error code, or 0.
     static int Read(const std::string& text) {
         TDemo demo;
-        demo.Layers->AddLayer("Untitled");
         try {
             std::unique_ptr<TTextFile> file = TTextFile::FromBytes(text);
             if (ReadTextLine(*file) != "version2") {
                 file->Rewind();
             }
-            demo.ReadHeader(*file, true);
-            demo.SetPluginPath("no-such-plugin-folder/");
-            demo.Layers->LoadFromText(*file);
-            demo.Instances->LoadFromText(*file);
+            TProject project;
+            ReadProjectHeader(*file, project);
+            ReadProjectBody(*file, project);
+            project.PluginPath = "no-such-plugin-folder/";
+            demo.Build(project);
         } catch (const TIOError& fatal) {
             return fatal.Code();
         }

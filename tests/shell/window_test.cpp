@@ -194,7 +194,6 @@ protected:
         shell.FullScreen = false;
         shell.Demo = std::make_unique<TDemo>();
         ConnectDemoToPlatform(shell);
-        shell.Demo->Layers->AddLayer("Untitled");
         shell.Demo->ReadSettings("demo.dmo");
     }
 
