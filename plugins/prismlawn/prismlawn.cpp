@@ -197,6 +197,8 @@ void EnableFog() {
 
 } // namespace
 
+QUORIN_PLUGIN_VERSION()
+
 // `handle` (the player's window) is not needed: the context is already current.
 QUORIN_EXPORT void InitDLL(const char* /*handle*/) {
     BuildField();
@@ -217,10 +219,10 @@ QUORIN_EXPORT void setTimeDLL(const char* clock) {
     angle = timeDivisor != 0 ? static_cast<float>(milliseconds / timeDivisor) : 0.0f;
 }
 
-// `divisor`: milliseconds per degree of turn, taking effect at the next setTimeDLL; this call
+// `argument`: milliseconds per degree of turn, taking effect at the next setTimeDLL; this call
 // turns by the angle already computed. The rotation stays on the current matrix.
-QUORIN_EXPORT void draw(const char* divisor) {
-    timeDivisor = ParseInt(divisor);
+QUORIN_METHOD(draw) {
+    timeDivisor = ParseInt(argument);
     EnableFog();
     glRotatef(angle, 0, 1, 0);
     DrawField();
@@ -228,8 +230,8 @@ QUORIN_EXPORT void draw(const char* divisor) {
 }
 
 // As draw, without the turn.
-QUORIN_EXPORT void draw2(const char* divisor) {
-    timeDivisor = ParseInt(divisor);
+QUORIN_METHOD(draw2) {
+    timeDivisor = ParseInt(argument);
     EnableFog();
     DrawField();
     glDisable(GL_FOG);
