@@ -60,3 +60,94 @@ TEST_F(ShaderboxTest, EachFormDrawsWithItsOwnUniforms) {
 
 } // namespace
 } // namespace shaderbox_test
+
+namespace shaderbox_test {
+namespace {
+
+// An error on the author's line 4 is told as line 4 whatever the plug-in adds around the source,
+// in every version the numbering of #line differs between.
+TEST_F(ShaderboxTest, ErrorsNameTheShadersFileAndLine) {
+    struct Case {
+        const char* name;
+        const char* head; // three lines
+    };
+    const Case cases[] = {
+        {"toy", "// a Shadertoy shader\n//\n//\n"},
+        {"v130", "#version 130\n//\n//\n"},
+        {"v450", "#version 450\n//\n//\n"},
+        {"es300", "#version 300 es\nprecision mediump float;\n//\n"},
+        {"none", "//\n//\n//\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool toy = std::string(c.name) == "toy";
+        Write("data/" + std::string(c.name) + ".frag",
+              std::string(c.head) + "float broken = undeclared_name;\n" +
+                  (toy ? "void mainImage(out vec4 f, in vec2 p) { f = vec4(1); }\n"
+                       : "void main() {}\n"));
+        const auto reports =
+            Reports([&] { Call("load", std::string(c.name) + ",data/" + c.name + ".frag"); });
+        ASSERT_FALSE(reports.empty());
+        EXPECT_NE(reports[0].find("data/" + std::string(c.name) + ".frag:4:"), std::string::npos)
+            << reports[0];
+    }
+}
+
+// Everything the other plug-ins rely on is as it was after a pass, whichever blend it used.
+TEST_F(ShaderboxTest, APassLeavesTheFixedFunctionStateAsItFoundIt) {
+    Write("data/a.frag", "void mainImage(out vec4 f, in vec2 p) { f = vec4(0.5); }\n");
+    Call("load", "a,data/a.frag");
+    Call("channel", "a,0,frame");
+    glEnable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_FOG);
+    glColor4f(0.2f, 0.4f, 0.6f, 0.8f);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    for (const char* mode : {"replace", "add", "alpha"}) {
+        SCOPED_TRACE(mode);
+        Call("blend", std::string("a,") + mode);
+        GLint program = -1, framebuffer = -1, active = -1;
+        const stage_test::Snapshot before = stage_test::TakeSnapshot();
+        Frame(1, 100);
+        Call("draw", "a");
+        const stage_test::Snapshot after = stage_test::TakeSnapshot();
+        stage_test::ExpectUnchangedExcept(before, after, {}, "draw");
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        EXPECT_EQ(program, 0);
+        EXPECT_EQ(framebuffer, 0);
+        EXPECT_EQ(active, GL_TEXTURE0);
+    }
+}
+
+// Mistakes in the arguments are told, naming the method and what it expected; nothing is drawn.
+TEST_F(ShaderboxTest, ArgumentMistakesAreTold) {
+    Write("data/a.frag", "void mainImage(out vec4 f, in vec2 p) { f = vec4(1); }\n");
+    Call("load", "a,data/a.frag");
+    struct Case {
+        const char* method;
+        const char* text;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"draw", "b", "draw b: no shader of that name is loaded"},
+        {"load", "c", "load c: expected load NAME,FILE"},
+        {"load", "c,data/missing.frag", "data/missing.frag: not found"},
+        {"load", "c,post:nothing", "no such shader comes with shaderbox (post:bloom"},
+        {"channel", "a,4,frame", "the channel is 0, 1, 2 or 3"},
+        {"channel", "a,0,data/none.png", "data/none.png: not found"},
+        {"blend", "a,multiply", "the mode is replace, add or alpha"},
+        {"uniform", "a,gain,lots", "lots is not a number"},
+        {"target", "a,buf,100", "a buffer has 16 or 32 bits a channel"},
+        {"target", "a,buf,0,10", "0 is not a whole number from 1 to 16384"},
+    };
+    for (const Case& c : cases) {
+        const auto reports = Reports([&] { Call(c.method, c.text); });
+        ASSERT_EQ(reports.size(), 1u) << c.method << " " << c.text;
+        EXPECT_NE(reports[0].find(c.told), std::string::npos) << reports[0];
+    }
+}
+
+} // namespace
+} // namespace shaderbox_test
