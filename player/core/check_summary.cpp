@@ -2,6 +2,7 @@
 
 #include "player/core/demo.h"
 #include "player/core/interpreter.h"
+#include "player/core/timeline.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,8 +12,6 @@
 namespace {
 
 // Layers run from position 40 on (no layer runs at 0 and 20), in steps of 20 ticks.
-constexpr int64_t kFirstLayerPosition = 40;
-constexpr int64_t kPositionStep = 20;
 
 // When each layer's lines run: from its own blocks, and through the DoStack and Call lines that
 // reach it.
@@ -101,7 +100,7 @@ TReach Reach(const TDemo& demo, const std::vector<TSite>& sites) {
 
 std::string Seconds(int64_t ticks) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(ticks) * 6.25 / 1000.0);
+    std::snprintf(text, sizeof text, "%.3f", TicksToSeconds(ticks));
     std::string out = text;
     out.erase(out.find_last_not_of('0') + 1);
     if (out.back() == '.') {
@@ -112,7 +111,7 @@ std::string Seconds(int64_t ticks) {
 
 int64_t FirstRunPosition(const TDemoBlock& block) {
     int64_t position = std::max<int64_t>(block.StartPos, kFirstLayerPosition);
-    position = (position + kPositionStep - 1) / kPositionStep * kPositionStep;
+    position = (position + kTicksPerStep - 1) / kTicksPerStep * kTicksPerStep;
     return position <= block.EndPos ? position : -1;
 }
 

@@ -4,6 +4,7 @@
 #include "player/core/check.h"
 #include "player/core/host_services.h"
 #include "player/core/text_file.h"
+#include "player/core/timeline.h"
 
 #include <cassert>
 #include <cmath>
@@ -224,7 +225,7 @@ TFrameResult TDemo::RunFrame() {
 TFrameResult TDemo::RunSampledFrame() {
     assert(ProjectLoaded && "RunSampledFrame before Start: no project is loaded");
     if (Music->IsPlaying()) {
-        SetPosition(20 * (CurrentTime() / 125));
+        SetPosition(PositionAt(CurrentTime()));
     }
     HostState().TimeMs = CurrentTime();
     HostState().FrameIndex = FrameIndex++;
@@ -235,7 +236,7 @@ TFrameResult TDemo::RunSampledFrame() {
     // An Exit run by this frame's layers is seen by the next frame, which is still drawn.
     const TFrameResult result = ExitRequested ? TFrameResult::Quit : TFrameResult::Continue;
     // Positions 0 and 20 (the first 250 ms) run no layer.
-    if (Position > 20) {
+    if (LayersRunAt(Position)) {
         RunAllLayers();
     }
     return result;

@@ -1,15 +1,11 @@
 #include "player/core/edit_hud.h"
 
 #include "player/core/int_text.h"
+#include "player/core/timeline.h"
 
 #include <cmath>
 
 namespace {
-
-// A block bound in ticks of 6.25 ms as ms, rounded as the block information sent to plug-ins.
-int64_t TicksToMs(int32_t ticks) {
-    return std::llrint(static_cast<double>(ticks) * 6.25);
-}
 
 std::string LoopLine(const TLoop& loop) {
     const std::string state = loop.On ? "on" : "off";

@@ -2,6 +2,7 @@
 #include "player/core/demo.h"
 #include "player/core/host_services.h"
 #include "player/core/int_text.h"
+#include "player/core/timeline.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ namespace {
 // Block bounds travel to plug-ins in milliseconds: ticks × 6.25, rounded half to even (the
 // rounding mode the player sets at start). 64 bits, since a huge tick count overflows 32.
 std::string TicksToMilliseconds(int32_t ticks) {
-    return std::to_string(std::llrint(static_cast<double>(ticks) * 6.25));
+    return std::to_string(TicksToMs(ticks));
 }
 
 bool Deeper(const TMatrixDepths& depths) {
