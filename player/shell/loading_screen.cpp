@@ -1,5 +1,6 @@
 #include "player/shell/loading_screen.h"
 
+#include "common/gl_version.h"
 #include "player/shell/text_font.h"
 
 #define GL_GLEXT_PROTOTYPES
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,16 +31,11 @@ void BackgroundColour() {
 class TContextFeatures {
 public:
     TContextFeatures() {
-        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        if (version == nullptr || std::sscanf(version, "%d.%d", &major_, &minor_) != 2) {
-            major_ = minor_ = 0;
-        }
+        version_ = ParseGLVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
         const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
         extensions_ = extensions != nullptr ? extensions : "";
     }
-    bool AtLeast(int major, int minor) const {
-        return major_ > major || (major_ == major && minor_ >= minor);
-    }
+    bool AtLeast(int major, int minor) const { return version_.AtLeast(major, minor); }
     bool Has(const char* name) const {
         const size_t length = std::strlen(name);
         for (size_t at = extensions_.find(name); at != std::string::npos;
@@ -55,8 +50,7 @@ public:
     }
 
 private:
-    int major_ = 0;
-    int minor_ = 0;
+    TGLVersion version_;
     std::string extensions_;
 };
 

@@ -17,6 +17,7 @@
 //   draw        divisor := argument; fogged lattice turned by the angle (rotation left applied);
 //               the fog is the demo's fog colour when one is set, else its own
 //   draw2       divisor := argument; fogged lattice, unturned
+#include "common/gl_version.h"
 #include "parse_int.h"
 #include "quorin_plugin.h"
 
@@ -26,7 +27,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -116,10 +116,7 @@ void FillSlab(int x, std::vector<FieldVertex>& slab) {
 
 // Vertex buffers need OpenGL 1.5; an older context gets the lattice in a display list.
 bool HasVertexBuffers() {
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    return version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
-           (major > 1 || (major == 1 && minor >= 5));
+    return ParseGLVersion(reinterpret_cast<const char*>(glGetString(GL_VERSION))).AtLeast(1, 5);
 }
 
 // Builds the lattice into a new buffer named by fieldBuffer, slab by slab, so the vertices are
