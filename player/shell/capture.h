@@ -51,7 +51,8 @@ struct TCaptureSettings {
     bool range = false;
     bool png = true;
     bool video = true;
-    int statusFd = -1; // -1: none
+    int32_t samples = 4; // multisampling, passed on to the processes of a shared capture
+    int statusFd = -1;   // -1: none
 };
 
 // Length of the music file in ms, or -1 when it cannot be told, with `why` saying so (no file,

@@ -96,7 +96,9 @@ std::vector<std::string> JobArguments(const std::string& program, const TCapture
                                      "--frames",
                                      std::to_string(job.first) + ":" + std::to_string(job.last),
                                      "--jobs",
-                                     "1"};
+                                     "1",
+                                     "--msaa",
+                                     std::to_string(settings.samples)};
     if (!settings.png) {
         argv.push_back("--no-png");
     }

@@ -127,6 +127,7 @@ TCaptureSettings CaptureSettingsOf(const PlayerOptions& options, const TPlayerSh
     settings.lastFrame = options.lastFrame;
     settings.png = options.png;
     settings.video = options.video;
+    settings.samples = options.samples;
     if (const char* fd = std::getenv(kCaptureStatusVariable)) {
         settings.statusFd = std::atoi(fd);
     }
@@ -231,6 +232,7 @@ int main(int argc, char** argv) {
         shell.PictureHeight = options.height;
     }
     shell.EditMode = options.edit;
+    shell.Samples = options.samples;
     HostState().RunKind = options.check                 ? QUORIN_RUN_CHECK
                           : !options.captureDir.empty() ? QUORIN_RUN_CAPTURE
                           : options.edit                ? QUORIN_RUN_EDIT

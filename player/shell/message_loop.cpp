@@ -50,6 +50,7 @@ bool PlayFrame(TPlayerShell& shell) {
     shell.TitleShown = false;
     BeginPicture(shell);
     RenderFrame(shell);
+    ResolvePicture(shell);
     const bool capturing = !shell.Hooks.afterFrame || shell.Hooks.afterFrame();
     EndPicture(shell);
     SDL_GL_SwapWindow(shell.Window.Handle);

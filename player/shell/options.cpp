@@ -45,7 +45,7 @@ constexpr OptionEntry kOptions[] = {
     {"--capture", true},  {"--fps", true},      {"--duration", true},  {"--size", true},
     {"--frames", true},   {"--no-png", false},  {"--no-video", false}, {"--jobs", true},
     {"--new-demo", true}, {"--bundle", false},  {"--check", false},    {"--edit", false},
-    {"--loop", true},     {"--clock", true},
+    {"--loop", true},     {"--clock", true},    {"--msaa", true},
 };
 
 // Options that only mean something for a capture.
@@ -203,6 +203,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                 return Failure("--clock wants ticks or music (got '" + value + "')");
             }
             options.musicClock = value == "music";
+        } else if (name == "--msaa") {
+            if (!ParseBounded(value, 0, 16, options.samples) ||
+                (options.samples & (options.samples - 1)) != 0 || options.samples == 1) {
+                return Failure("--msaa wants the samples a pixel: 0 (none), 2, 4, 8 or 16 (got '" +
+                               value + "')");
+            }
         } else if (name == "--start") {
             if (!ParseSeconds(value, options.startMs)) {
                 return Failure("--start wants seconds, such as 12 or 1.5 (got '" + value + "')");
@@ -338,6 +344,8 @@ std::string HelpText(const std::string& program) {
            "  --start SECONDS       start the timeline and the music at SECONDS\n"
            "  --size WxH            render pictures of W x H pixels (default 800x600); the\n"
            "                        aspect follows; a window too small shows them scaled\n"
+           "  --msaa N              smooth edges with N samples a pixel: 0 (none), 2, 4 (the\n"
+           "                        default), 8 or 16; the driver may give fewer\n"
            "  --capture OUT         write every frame to OUT/frame_000000.png, ... (and\n"
            "                        OUT/demo.mp4 with the music when ffmpeg is installed);\n"
            "                        what an earlier capture left there is replaced\n"
@@ -376,7 +384,7 @@ std::string HelpText(const std::string& program) {
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
            " [--windowed | --edit] [--start SECONDS] [--loop START:END] [--clock ticks|music]\n"
-           "       [--size WxH] [--capture OUT --fps N\n"
+           "       [--size WxH] [--msaa N] [--capture OUT --fps N\n"
            "       [--duration SECONDS] [--frames FIRST:LAST] [--jobs N] [--no-png] [--no-video]] "
            "[DEMO_DIR]\n"
            "       " +

@@ -36,6 +36,7 @@ struct PlayerOptions {
     std::string newDemoDir;  // for OptionsAction::NewDemo: where the starter demo goes
     bool bundle = false;     // copy the plug-ins the demo uses into its folder (after a new demo)
     bool check = false;      // read the demo and tell what is wrong, instead of playing it
+    int32_t samples = 4;     // multisampling: samples a pixel, 0 for none (--msaa)
 };
 
 // The largest picture side --size accepts; what the OpenGL in use can render is checked when

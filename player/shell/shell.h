@@ -28,6 +28,9 @@
 #include <functional>
 #include <memory>
 
+// Samples a pixel of the frames unless told otherwise.
+constexpr int32_t kDefaultSamples = 4;
+
 // The user-event code of the title timer's events.
 constexpr Sint32 kTitleTimerId = 1;
 
@@ -76,6 +79,9 @@ struct TPlayerShell {
     int32_t PictureHeight = 600;
     // Render every frame offscreen, whatever the window (a capture).
     bool Offscreen = false;
+    // Multisampling of the frames: samples a pixel, 0 for none (--msaa). The window's, or the
+    // offscreen picture's when frames are rendered offscreen.
+    int32_t Samples = kDefaultSamples;
     // A window of ScreenWidth x ScreenHeight that does not fit on the screen is made to fit, and
     // the frames are rendered offscreen and shown scaled (play with --size).
     bool FitToScreen = false;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,39 +41,51 @@ bool FindDisplayMode(int32_t width, int32_t height, int32_t bits, SDL_DisplayMod
     return false;
 }
 
-// A double-buffered RGBA 8-8-8-8 context with `depth` depth bits and no stencil.
-void SetPixelFormatAttributes(int depth) {
+// A double-buffered RGBA 8-8-8-8 context with `depth` depth bits, `stencil` stencil bits and
+// `samples` samples a pixel (0: no multisampling).
+void SetPixelFormatAttributes(int depth, int stencil, int samples) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencil);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
-// Creates the window and its context with the deepest depth buffer available. Returns the
-// set-up message to report, or nullptr when both exist.
+// Creates the window and its context: multisampled with `samples` samples a pixel when the
+// driver can (else with none), with an 8-bit stencil buffer when it can (else with none), and
+// the deepest depth buffer available. Returns the set-up message to report, or nullptr when
+// both exist.
 const char* CreateWindowAndContext(TPlayerWindow& window, int32_t width, int32_t height,
-                                   Uint32 flags) {
+                                   Uint32 flags, int32_t samples) {
     bool anyWindow = false;
-    for (const int depth : {32, 24, 16}) {
-        SetPixelFormatAttributes(depth);
-        // Where the window system picks the visual with the window (X11), a depth it cannot
-        // give makes the window fail; elsewhere the context does.
-        SDL_Window* handle = SDL_CreateWindow("Quorin V1.0 Loading...", 0, 0, width, height, flags);
-        if (handle == nullptr) {
-            continue;
+    const std::vector<int32_t> sampleCounts =
+        samples > 0 ? std::vector<int32_t>{samples, 0} : std::vector<int32_t>{0};
+    for (const int stencil : {8, 0}) {
+        for (const int32_t tried : sampleCounts) {
+            for (const int depth : {32, 24, 16}) {
+                SetPixelFormatAttributes(depth, stencil, tried);
+                // Where the window system picks the visual with the window (X11), a format it
+                // cannot give makes the window fail; elsewhere the context does.
+                SDL_Window* handle =
+                    SDL_CreateWindow("Quorin V1.0 Loading...", 0, 0, width, height, flags);
+                if (handle == nullptr) {
+                    continue;
+                }
+                anyWindow = true;
+                SDL_GLContext context = SDL_GL_CreateContext(handle);
+                if (context != nullptr) {
+                    window.Handle = handle;
+                    window.Context = context;
+                    return nullptr;
+                }
+                SDL_DestroyWindow(handle);
+            }
         }
-        anyWindow = true;
-        SDL_GLContext context = SDL_GL_CreateContext(handle);
-        if (context != nullptr) {
-            window.Handle = handle;
-            window.Context = context;
-            return nullptr;
-        }
-        SDL_DestroyWindow(handle);
     }
     if (anyWindow) {
         return "Unable to create an OpenGL rendering context";
@@ -193,7 +206,9 @@ bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_
 
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN |
                          (window.Switched ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE);
-    const char* failure = CreateWindowAndContext(window, width, height, flags);
+    // Frames rendered offscreen are multisampled there; the window only shows them.
+    const int32_t windowSamples = shell.Offscreen ? 0 : shell.Samples;
+    const char* failure = CreateWindowAndContext(window, width, height, flags, windowSamples);
     Uint32 windowId = 0;
     if (failure == nullptr) {
         windowId = SDL_GetWindowID(window.Handle);
@@ -204,9 +219,17 @@ bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_
         }
     }
     std::string pictureFailure;
+    if (failure == nullptr && windowSamples > 0) {
+        GLint samples = 0;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        if (samples == 0) {
+            Diagnostic("the OpenGL driver gives this window no multisampling: edges are not "
+                       "smoothed (--msaa 0 asks for none)");
+        }
+    }
     if (failure == nullptr && shell.Offscreen &&
         !CreateOffscreenPicture(window.Picture, shell.PictureWidth, shell.PictureHeight,
-                                pictureFailure)) {
+                                shell.Samples, pictureFailure)) {
         failure = pictureFailure.c_str();
     }
     if (failure != nullptr) {
@@ -296,6 +319,10 @@ void BeginPicture(TPlayerShell& shell) {
     if (shell.Window.Picture.Framebuffer != 0) {
         BindOffscreenPicture(shell.Window.Picture);
     }
+}
+
+void ResolvePicture(TPlayerShell& shell) {
+    ResolveOffscreenPicture(shell.Window.Picture);
 }
 
 void EndPicture(TPlayerShell& shell) {

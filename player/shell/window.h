@@ -25,9 +25,11 @@ void DestroyPlayerWindow(TPlayerWindow& window, bool fullScreen);
 Uint32 PostTitleTimerEvent(Uint32 interval, void* eventType);
 
 // Around every frame: BeginPicture sends drawing to the offscreen picture when there is one;
-// EndPicture, with the frame drawn (and read back), shows it in the window when the window can
+// ResolvePicture, with the frame drawn, resolves a multisampled picture into the one that is
+// read back; EndPicture, with the frame read back, shows it in the window when the window can
 // be seen, and gives drawing back to the window.
 void BeginPicture(TPlayerShell& shell);
+void ResolvePicture(TPlayerShell& shell);
 void EndPicture(TPlayerShell& shell);
 
 // Viewport and a 45-degree perspective for a client area; a height of 0 counts as 1.

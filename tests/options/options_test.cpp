@@ -64,6 +64,28 @@ TEST(ParseOptionsTest, EditLoopAndClock) {
     EXPECT_FALSE(started.options.musicClock);
 }
 
+TEST(ParseOptionsTest, MsaaTakesTheSamplesAPixel) {
+    EXPECT_EQ(Parse({"demo"}).options.samples, 4);
+    for (const int samples : {0, 2, 4, 8, 16}) {
+        for (const char* around : {"play", "capture", "edit"}) {
+            std::vector<std::string> args = {"--msaa", std::to_string(samples)};
+            if (std::string(around) == "capture") {
+                args.insert(args.end(), {"--capture", "out", "--fps", "25", "--jobs", "2"});
+            } else if (std::string(around) == "edit") {
+                args.push_back("--edit");
+            }
+            const ParsedOptions parsed = Parse(args);
+            ASSERT_EQ(parsed.action, OptionsAction::Run) << around << ": " << parsed.error;
+            EXPECT_EQ(parsed.options.samples, samples) << around;
+        }
+    }
+    for (const char* bad : {"1", "3", "32", "-4", "four", ""}) {
+        const ParsedOptions parsed = Parse({"--msaa", bad});
+        EXPECT_EQ(parsed.action, OptionsAction::Error) << bad;
+        EXPECT_NE(parsed.error.find("--msaa wants"), std::string::npos) << parsed.error;
+    }
+}
+
 TEST(ParseOptionsTest, CheckReadsTheDemoFolderGiven) {
     const ParsedOptions parsed = Parse({"--check", "demos/one"});
     ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
@@ -188,7 +210,7 @@ TEST(ParseOptionsTest, HelpHasOneLineForEveryOption) {
     const std::string help = HelpText("QuorinPlayerSmall");
     for (const char* option :
          {"--windowed", "--start", "--capture", "--fps", "--duration", "--check", "--new-demo",
-          "--bundle", "--edit", "--loop", "--clock", "--help", "--version"}) {
+          "--bundle", "--edit", "--loop", "--clock", "--msaa", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
     }
     EXPECT_NE(help.find("DEMO_DIR"), std::string::npos);
