@@ -13,8 +13,8 @@
 
 class TDemo;
 
-inline constexpr const char* kVerbs[] = {"SelectPlugin", "Create",        "Exit",
-                                         "Call",         "SendBlockInfo", "DoStack"};
+inline constexpr const char* kVerbs[] = {"SelectPlugin",  "Create",  "Exit", "Call",
+                                         "SendBlockInfo", "DoStack", "Tempo"};
 
 inline bool IsVerb(const std::string& word) {
     return std::any_of(std::begin(kVerbs), std::end(kVerbs),

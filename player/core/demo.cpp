@@ -13,7 +13,7 @@ TDemo::TDemo(TDemoPlatform platform)
     : Platform(std::move(platform)), DataStack(1), DataStackLines(1),
       Layers(std::make_unique<TDemoLayerCollection>()),
       Instances(std::make_unique<TDemoInstanceCollection>()),
-      Music(std::make_unique<TSound>(Platform)) {
+      Music(std::make_unique<TSound>(Platform)), Sync(std::make_unique<TDemoSync>()) {
     Layers->AddLayer("Untitled");
 }
 
@@ -89,6 +89,8 @@ void TDemo::Build(const TProject& project) {
 void TDemo::Load(const TProject& project, bool startPlugins) {
     Instances->StartPlugins = startPlugins;
     Build(project);
+    Sync->Load(*this);
+    Sync->BindHost();
     Progress = 60;
     DrawLoadingScreen();
     if (startPlugins) {
@@ -106,6 +108,9 @@ void TDemo::Load(const TProject& project, bool startPlugins) {
     DrawLoadingScreen();
     ProjectLoaded = true;
     std::vector<TDemoWarning> warnings = CheckDemo(*this);
+    for (TDemoWarning& warning : Sync->Check(*this)) {
+        warnings.push_back(std::move(warning));
+    }
     if (project.FirstUnreadLine > 0) {
         const int32_t unread = project.UnreadLines;
         warnings.push_back({project.FirstUnreadLine,
@@ -224,6 +229,7 @@ TFrameResult TDemo::RunFrame() {
 
 TFrameResult TDemo::RunSampledFrame() {
     assert(ProjectLoaded && "RunSampledFrame before Start: no project is loaded");
+    Sync->BindHost();
     if (Music->IsPlaying()) {
         SetPosition(PositionAt(CurrentTime()));
     }

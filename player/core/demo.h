@@ -14,6 +14,7 @@
 #include "player/core/platform.h"
 #include "player/core/project.h"
 #include "player/core/sound.h"
+#include "player/core/sync_demo.h"
 
 #include <cstdint>
 #include <memory>
@@ -79,6 +80,8 @@ public:
     std::unique_ptr<TDemoLayerCollection> Layers;
     std::unique_ptr<TDemoInstanceCollection> Instances;
     std::unique_ptr<TSound> Music;
+    // The sync tracks: read at load (sync_demo.h), used by `$NAME` in command lines.
+    std::unique_ptr<TDemoSync> Sync;
     bool StackUsed = false;
     bool ExitRequested = false;
     bool ClockRunning = false;

@@ -36,6 +36,8 @@ void TDemo::RunCommand(const std::string& line) {
         SelectedPlugin = parts.SecondWord;
     } else if (verb == "Create") {
         Instances->AddInstance(SelectedPlugin, parts.SecondWord);
+    } else if (verb == "Tempo") {
+        // Read before the demo starts (TDemoSync::Load): the tempo is the demo's, not a step.
     } else if (verb == "Exit") {
         ExitRequested = true;
     } else if (verb == "Call") {
@@ -62,7 +64,12 @@ void TDemo::RunCommand(const std::string& line) {
         const TPlugin& plugin = instance.Plugin;
         plugin.Execute(parts.SecondWord.c_str());
         if (!parts.SecondWord.empty()) {
-            plugin.CallMethod(parts.SecondWord, parts.Rest.c_str());
+            if (parts.Rest.find('$') == std::string::npos) {
+                plugin.CallMethod(parts.SecondWord, parts.Rest.c_str());
+            } else {
+                const std::string text = Sync->Substitute(parts.Rest, CurrentTime());
+                plugin.CallMethod(parts.SecondWord, text.c_str());
+            }
         }
     }
 }

@@ -92,6 +92,9 @@ int CheckDemoFolder() {
         demo.Start(start);
         code = DiagnosticCount() - NoteCount() > saidBefore ? 1 : 0;
         std::printf("%s\n", SummaryLine(kProjectFileName, SummarizeDemo(demo)).c_str());
+        if (demo.Sync->Present()) {
+            std::printf("%s: %s\n", kProjectFileName, demo.Sync->Summary().c_str());
+        }
     }
     if (!gl.Ready()) {
         std::printf("no GL context could be made: the plug-ins were loaded but not started, and "
