@@ -48,7 +48,7 @@ struct ModelCase {
 
 // Texture stand-in: decodes the picture as the plug-in's loader would and makes no GL name.
 uint32_t lastTexture = 0;
-bool DecodeOnly(const std::string& path, uint32_t& texture) {
+bool DecodeOnly(const std::string& path, const std::string& /*material*/, uint32_t& texture) {
     TPicture picture;
     if (!LoadPicture(path, false, picture)) {
         return false;

@@ -25,7 +25,7 @@ void Check(bool condition) {
     }
 }
 
-bool StandInLoad(const std::string& path, uint32_t& texture) {
+bool StandInLoad(const std::string& path, const std::string& /*material*/, uint32_t& texture) {
     std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : path;
     for (char& c : ending) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

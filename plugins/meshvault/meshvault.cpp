@@ -1,4 +1,4 @@
-// meshvault: 3DS models with BMP, JPEG and TGA textures, loaded by file name and drawn by the
+// meshvault: 3DS models with BMP, JPEG, PNG and TGA textures, loaded by file name and drawn by the
 // same name.
 //
 // Loading the library does no work of the plug-in's; all state begins with InitDLL. The one
@@ -37,8 +37,8 @@ TTextureLibrary Textures;
 // The current registry; absent before InitDLL and after FreeDLL.
 std::unique_ptr<TModelHandler> ModelHandler;
 
-bool LoadTexture(const std::string& path, uint32_t& texture) {
-    return Textures.Load(path, texture);
+bool LoadTexture(const std::string& path, const std::string& material, uint32_t& texture) {
+    return Textures.Load(path, material, texture);
 }
 void ReleaseTexture(uint32_t texture) {
     Textures.Release(texture);

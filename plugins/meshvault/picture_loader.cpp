@@ -172,6 +172,22 @@ bool ReadTga(const std::string& name, bool fromResource, TPicture& out, TPixelBu
     return Fail(failure, cutShort, cutShortCaption, "cut short");
 }
 
+// PNG pictures came after the other three: their failures get a line only, never a box.
+bool ReadPng(const std::string& name, bool fromResource, TPicture& out, TPixelBudget& budget,
+             TPictureFailure& failure) {
+    TSource src;
+    if (!src.Read(name, fromResource, "PNG", failure)) {
+        return false;
+    }
+    if (!DecodePng(src.Data(), src.Size(), out, &budget)) {
+        failure.tooLarge = budget.exceeded;
+        return Fail(failure, "", "",
+                    budget.exceeded ? TooLargeReason(budget)
+                                    : "not a PNG that can be decoded (damaged or cut short)");
+    }
+    return true;
+}
+
 using TReader = bool (*)(const std::string&, bool, TPicture&, TPixelBudget&, TPictureFailure&);
 
 TReader ReaderFor(TPictureFormat format) {
@@ -182,6 +198,8 @@ TReader ReaderFor(TPictureFormat format) {
         return ReadJpeg;
     case TPictureFormat::Tga:
         return ReadTga;
+    case TPictureFormat::Png:
+        return ReadPng;
     case TPictureFormat::None:
         break;
     }
@@ -194,7 +212,9 @@ bool ReadShowing(TReader read, const std::string& name, bool fromResource, TPict
     TPictureFailure failure;
     TPicture pic;
     if (!read(name, fromResource, pic, budget, failure)) {
-        ShowMessage(failure.text, failure.caption);
+        if (!failure.text.empty()) {
+            ShowMessage(failure.text, failure.caption);
+        }
         return false;
     }
     out = std::move(pic);
@@ -213,6 +233,9 @@ TPictureFormat PictureFormatOf(const std::string& name) {
     if (EndsWithNoCase(name, ".TGA")) {
         return TPictureFormat::Tga;
     }
+    if (EndsWithNoCase(name, ".PNG")) {
+        return TPictureFormat::Png;
+    }
     return TPictureFormat::None;
 }
 
@@ -221,7 +244,7 @@ bool ReadPicture(const std::string& name, bool fromResource, TPicture& out, uint
     failure = TPictureFailure{};
     const TReader read = ReaderFor(PictureFormatOf(name));
     if (read == nullptr) {
-        failure.reason = "not a BMP, JPG or TGA name";
+        failure.reason = "not a BMP, JPG, PNG or TGA name";
         return false;
     }
     TPixelBudget budget;

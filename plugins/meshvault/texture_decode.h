@@ -1,4 +1,4 @@
-// Picture decoders for the model plug-in's textures: BMP, JPEG and TGA bytes to plain pixels.
+// Picture decoders for the model plug-in's textures: BMP, JPEG, PNG and TGA bytes to plain pixels.
 // Nothing here includes GL or SDL; textures.h adds the upload.
 //
 // Every decoder hands back a TPicture: rows from the bottom of the picture to the top (the
@@ -19,6 +19,8 @@
 //   alpha. Run-length packets may cross row ends but not the end of the picture or the data.
 // - JPEG: whatever libjpeg-turbo decodes to RGB (baseline, extended, progressive, arithmetic,
 //   greyscale as grey RGB); always RGBA with alpha 255. 12-bit and CMYK/YCCK files are refused.
+// - PNG: whatever libpng reads (every colour type and depth, palettes, interlacing), as 8-bit
+//   RGB, or RGBA when the file has alpha or a transparent palette entry.
 //
 // Every picture has sides of 1 to kMaxPictureSide pixels and at most the caller's pixel budget
 // (kMaxPicturePixels unless the caller gives less); anything else is refused from its header,
@@ -103,6 +105,11 @@ enum class TTgaResult {
 TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out,
                      TPixelBudget* budget = nullptr);
 
+// False for anything libpng refuses (damaged, cut short), for sides above kMaxPictureSide, and
+// for more pixels than the budget allows (then `budget->exceeded` is set; judged from the
+// header). RGB, or RGBA when the file has alpha. Writes nothing to the console.
+bool DecodePng(const uint8_t* data, size_t size, TPicture& out, TPixelBudget* budget = nullptr);
+
 // False for anything libjpeg-turbo refuses, for sides above kMaxPictureSide, and for more pixels
 // than the budget allows (then `budget->exceeded` is set; judged from the header, before the
 // decoder allocates its image buffers, progressive ones included). Never ends the process and
@@ -131,8 +138,9 @@ struct TPictureFailure {
     bool tooLarge = false; // refused by the pixel budget
 };
 
-// The reader a name goes to, by its last four characters (".BMP", ".JPG", ".TGA" in any case).
-enum class TPictureFormat { None, Bmp, Jpeg, Tga };
+// The reader a name goes to, by its last four characters (".BMP", ".JPG", ".PNG", ".TGA" in any
+// case).
+enum class TPictureFormat { None, Bmp, Jpeg, Tga, Png };
 TPictureFormat PictureFormatOf(const std::string& name);
 
 // Reads and decodes a picture as the texture loader does, without the upload and without showing

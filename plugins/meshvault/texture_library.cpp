@@ -12,17 +12,41 @@
 
 namespace {
 
-std::string UpperExtension(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
+std::string Folded(std::string text) {
+    for (char& c : text) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return text;
+}
+
+// "models\\cars\\jeep.3ds" -> "models\\cars\\"; "jeep.3ds" -> "".
+std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of("\\/");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return {};
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string BareName(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether something is at the project path `path` (as written with slashes, else mapped
+// case-insensitively), found without opening it; `hostPath` and `st` say what and where. A
+// failure other than "not there" counts as there: reading it tells why.
+bool Look(const std::string& path, std::string& hostPath, struct stat& st) {
+    hostPath = SlashPath(path);
+    if (::stat(hostPath.c_str(), &st) == 0) {
+        return true;
     }
-    std::string extension = path.substr(dot);
-    for (char& c : extension) {
-        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (errno == ENOENT || errno == ENOTDIR) {
+        hostPath = HostPath(path);
+        if (::stat(hostPath.c_str(), &st) == 0) {
+            return true;
+        }
     }
-    return extension;
+    const bool absent = errno == ENOENT || errno == ENOTDIR;
+    st = {};
+    return !absent;
 }
 
 void DeleteTexture(uint32_t texture) {
@@ -53,25 +77,42 @@ void TTextureLibrary::EndModel() {
     failures_ = 0;
 }
 
-bool TTextureLibrary::Load(const std::string& path, uint32_t& texture) {
+bool TTextureLibrary::Load(const std::string& path, const std::string& material,
+                           uint32_t& texture) {
     if (PictureFormatOf(path) == TPictureFormat::None) {
-        const std::string extension = UpperExtension(path);
-        Report(path, "", "",
-               extension == ".PNG" ? "PNG pictures are not read; save it as BMP, JPG or TGA"
-                                   : "not loaded: only BMP, JPG and TGA pictures are read");
+        Report(material, path, "", "", "not loaded: only BMP, JPG, PNG and TGA pictures are read");
+        return false;
+    }
+
+    // Beside the model first, then where the model's file says.
+    std::vector<std::string> candidates;
+    const std::string beside = FolderOf(model_) + BareName(path);
+    if (Folded(SlashPath(beside)) != Folded(SlashPath(path))) {
+        candidates.push_back(beside);
+    }
+    candidates.push_back(path);
+    std::string chosen;
+    std::string hostPath;
+    struct stat st {};
+    for (const std::string& candidate : candidates) {
+        if (Look(candidate, hostPath, st)) {
+            chosen = candidate;
+            break;
+        }
+    }
+    if (chosen.empty()) {
+        if (candidates.size() == 1) {
+            Report(material, path, "", "", "not found");
+        } else {
+            Report(material, BareName(path), "", "",
+                   "found neither beside the model nor in " + FolderOf(path));
+        }
         return false;
     }
 
     // The file's identity decides whether it has been made into a texture already: the same
     // file under another spelling, or through a link, is still one texture.
-    std::string hostPath = SlashPath(path);
-    struct stat st {};
-    bool found = ::stat(hostPath.c_str(), &st) == 0;
-    if (!found && errno == ENOENT) {
-        hostPath = HostPath(path);
-        found = ::stat(hostPath.c_str(), &st) == 0;
-    }
-    const bool identified = found && S_ISREG(st.st_mode);
+    const bool identified = S_ISREG(st.st_mode);
     if (identified) {
         for (TEntry& entry : entries_) {
             if (entry.identified && entry.device == st.st_dev && entry.inode == st.st_ino) {
@@ -86,24 +127,24 @@ bool TTextureLibrary::Load(const std::string& path, uint32_t& texture) {
     }
     std::string leadsTo;
     if (identified && PathLeavesWorkingFolder(hostPath, &leadsTo)) {
-        Diagnostic((model_.empty() ? "" : model_ + ": ") + "texture " + path +
+        Diagnostic(Subject(material) + "texture " + chosen +
                    ": the path leaves the demo folder (it leads to " + leadsTo + ")");
     }
 
     const uint64_t limit = std::min(kMaxPicturePixels, pixelsLeft_);
     TPicture picture;
     TPictureFailure failure;
-    if (!ReadPicture(path, false, picture, limit, failure)) {
+    if (!ReadPicture(chosen, false, picture, limit, failure)) {
         if (failure.tooLarge && limit < kMaxPicturePixels) {
             failure.reason += ", what is left of the " + std::to_string(pixelsPerModel_) +
                               " pixels one model's textures may have";
         }
-        Report(path, failure.text, failure.caption, failure.reason);
+        Report(material, chosen, failure.text, failure.caption, failure.reason);
         return false;
     }
     const uint32_t made = MakeTexture(picture);
     if (made == 0) {
-        Report(path, "", "", "could not be uploaded");
+        Report(material, chosen, "", "", "could not be uploaded");
         return false;
     }
     pixelsLeft_ -= uint64_t(picture.width) * uint64_t(picture.height);
@@ -149,12 +190,18 @@ TTextureLibrary::TEntry* TTextureLibrary::Find(uint32_t texture) {
     return nullptr;
 }
 
-void TTextureLibrary::Report(const std::string& path, const std::string& text,
-                             const std::string& caption, const std::string& reason) {
+std::string TTextureLibrary::Subject(const std::string& material) const {
+    return (model_.empty() ? "" : model_ + ": ") +
+           (material.empty() ? "" : "material '" + material + "': ");
+}
+
+void TTextureLibrary::Report(const std::string& material, const std::string& path,
+                             const std::string& text, const std::string& caption,
+                             const std::string& reason) {
     if (++failures_ > kShownFailures) {
         return;
     }
-    Diagnostic((model_.empty() ? "" : model_ + ": ") + "texture " + path + ": " + reason);
+    Diagnostic(Subject(material) + "texture " + path + ": " + reason);
     if (!text.empty()) {
         ShowMessage(text, caption);
     }

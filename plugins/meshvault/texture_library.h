@@ -5,8 +5,10 @@
 // Loads happen inside a model's load, which the plug-in brackets with BeginModel and EndModel.
 // Per model load the library keeps a pixel budget (a model cannot make the plug-in decode
 // without bound, however many pictures it names) and reports its problems: every failing texture
-// gets a "quorin:" line naming the model and the reason beside the loader's message box; after
-// the first few failures both stop and EndModel says in one line how many were not shown.
+// gets a "quorin:" line naming the model, the material and the reason beside the loader's
+// message box; after
+// the first few failures both stop and EndModel says in one line how many were not shown. A
+// picture that is not there at all gets the line alone.
 #pragma once
 
 #include "plugins/meshvault/texture_decode.h"
@@ -36,11 +38,15 @@ public:
     // Ends them: one line with the number of failures not shown, when there were any.
     void EndModel();
 
-    // The texture for the picture file `path` (a project path, "data\NAME"): the one already
-    // made from the same file, with one more reference, or a new one with one reference. Either
-    // way the texture is left bound to GL_TEXTURE_2D with GL_MODULATE, as a new one is. False,
-    // with the failure reported, when none can be made; `texture` is then unchanged.
-    bool Load(const std::string& path, uint32_t& texture);
+    // The texture for the picture file `path` (a project path, "data\NAME"), asked for by
+    // `material` (named in the messages; may be empty): the one already made from the same
+    // file, with one more reference, or a new one with one reference. Either way the texture is
+    // left bound to GL_TEXTURE_2D with GL_MODULATE, as a new one is. The picture is looked for
+    // beside the model being loaded first (NAME in the model file's folder), then at `path`;
+    // the first that exists is used. False, with the failure reported, when none can be made;
+    // `texture` is then unchanged. A picture found nowhere gets one line and no box.
+    bool Load(const std::string& path, const std::string& material, uint32_t& texture);
+    bool Load(const std::string& path, uint32_t& texture) { return Load(path, "", texture); }
     // One more reference to a texture this library made; other names are ignored.
     void Acquire(uint32_t texture);
     // One reference less; the texture is deleted with its last one. A name this library did not
@@ -60,8 +66,10 @@ private:
         ino_t inode = 0;
     };
     TEntry* Find(uint32_t texture);
-    void Report(const std::string& path, const std::string& text, const std::string& caption,
-                const std::string& reason);
+    // "MODEL: material 'NAME': ", without the parts that are empty.
+    std::string Subject(const std::string& material) const;
+    void Report(const std::string& material, const std::string& path, const std::string& text,
+                const std::string& caption, const std::string& reason);
 
     std::vector<TEntry> entries_; // a demo has a few dozen textures: a linear search is enough
     std::string model_;

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool NoTextureLoad(const std::string&, uint32_t&) {
+bool NoTextureLoad(const std::string&, const std::string&, uint32_t&) {
     return false;
 }
 void NoTextureChange(uint32_t) {}

@@ -44,10 +44,11 @@ struct TFace {
 };
 
 // How textures are made, shared and released. `load` gets the path "data\" + bare file name and
-// writes the texture name, with one reference, only when it returns true; `acquire` adds a
-// reference to a name, `release` drops one. All are called on the loading thread.
+// the name of the material asking (for its messages), and writes the texture name, with one
+// reference, only when it returns true; `acquire` adds a reference to a name, `release` drops
+// one. All are called on the loading thread.
 struct TTextureHooks {
-    bool (*load)(const std::string& path, uint32_t& texture) = nullptr;
+    bool (*load)(const std::string& path, const std::string& material, uint32_t& texture) = nullptr;
     void (*release)(uint32_t texture) = nullptr;
     void (*acquire)(uint32_t texture) = nullptr;
 };

@@ -297,7 +297,7 @@ void TMaterial::ReadChunks(TChunk& parent, T3DModel& model) {
             // a model must not reach outside the demo's data folder.
             uint32_t texture = TextureID;
             Textured = HasTextureLoader() &&
-                       TextureHooks().load("data\\" + BareFileName(TextureFile), texture);
+                       TextureHooks().load("data\\" + BareFileName(TextureFile), Name, texture);
             if (Textured) {
                 // A second map file name in one material replaces the first texture: the
                 // reference to that one goes back (the new one may be the same, shared).

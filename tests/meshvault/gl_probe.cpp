@@ -96,7 +96,8 @@ std::vector<std::vector<GLuint>> SelectionHits(const std::function<void()>& draw
 }
 
 TTextureHooks AnyTextureHooks() {
-    const auto make = [](const std::string& /*path*/, uint32_t& texture) {
+    const auto make = [](const std::string& /*path*/, const std::string& /*material*/,
+                         uint32_t& texture) {
         GLuint name = 0;
         glGenTextures(1, &name);
         glBindTexture(GL_TEXTURE_2D, name);

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -70,10 +71,11 @@ protected:
         handler_.reset();
         library_ = std::move(library);
         current = library_.get();
-        SetTextureHooks(TTextureHooks{
-            [](const std::string& path, uint32_t& texture) { return current->Load(path, texture); },
-            [](uint32_t texture) { current->Release(texture); },
-            [](uint32_t texture) { current->Acquire(texture); }});
+        SetTextureHooks(
+            TTextureHooks{[](const std::string& path, const std::string& material,
+                             uint32_t& texture) { return current->Load(path, material, texture); },
+                          [](uint32_t texture) { current->Release(texture); },
+                          [](uint32_t texture) { current->Acquire(texture); }});
         handler_ = std::make_unique<TModelHandler>();
     }
 
@@ -166,7 +168,8 @@ TEST_F(TextureLibraryTest, EachModelLoadHasAPixelBudget) {
     dir_.Write("b.3ds", ModelNaming({"b.bmp"}, 1));
     MessageCapture boxes;
     EXPECT_EQ(LoadModel("two.3ds"),
-              "quorin: two.3ds: texture data\\b.bmp: 8 x 8 pixels; the limit is 36 pixels, what "
+              "quorin: two.3ds: material 'm1': texture data\\b.bmp: 8 x 8 pixels; the limit is "
+              "36 pixels, what "
               "is left of the 100 pixels one model's textures may have\n");
     EXPECT_EQ(boxes.Messages(),
               (std::vector<ShownMessage>{{"Error reading bitmap data", "BMP Unit"}}));
@@ -184,11 +187,11 @@ TEST_F(TextureLibraryTest, ABombNamedByEightMaterialsIsRefusedAndReportedFiveTim
     dir_.Write("data/bomb.jpg", ClaimJpegSize(MakeJpeg(8, 8, 3, Pattern, true), 16384, 16384));
     dir_.Write("bombs.3ds", ModelNaming(std::vector<std::string>(8, "bomb.jpg"), 8));
     MessageCapture boxes;
-    const std::string line = "quorin: bombs.3ds: texture data\\bomb.jpg: 16384 x 16384 pixels; "
-                             "the limit is 67108864 pixels\n";
     std::string expected;
     for (int i = 0; i < 5; ++i) {
-        expected += line;
+        expected += "quorin: bombs.3ds: material 'm" + std::to_string(i) +
+                    "': texture data\\bomb.jpg: 16384 x 16384 pixels; the limit is 67108864 "
+                    "pixels\n";
     }
     expected += "quorin: bombs.3ds: 3 more texture problems not shown\n";
     EXPECT_EQ(LoadModel("bombs.3ds"), expected);
@@ -198,7 +201,8 @@ TEST_F(TextureLibraryTest, ABombNamedByEightMaterialsIsRefusedAndReportedFiveTim
     EXPECT_EQ(library_->Count(), 0u);
 }
 
-// 10,000 materials naming pictures that are not there: five boxes and lines, then one count.
+// 10,000 materials naming pictures that are not there: five lines, then one count, and no box
+// (a missing picture is told once, in the line).
 TEST_F(TextureLibraryTest, TenThousandMissingTexturesGiveFiveReportsAndACount) {
     std::vector<std::string> names;
     for (int i = 0; i < 10000; ++i) {
@@ -207,9 +211,14 @@ TEST_F(TextureLibraryTest, TenThousandMissingTexturesGiveFiveReportsAndACount) {
     dir_.Write("gone.3ds", ModelNaming(names, 1));
     MessageCapture boxes;
     const std::string err = LoadModel("gone.3ds");
-    EXPECT_EQ(boxes.Messages().size(), 5u);
-    EXPECT_EQ(err.rfind("quorin: gone.3ds: texture data\\gone0.bmp: not found\n", 0), 0u) << err;
-    EXPECT_NE(err.find("quorin: gone.3ds: texture data\\gone4.bmp: not found\n"),
+    EXPECT_EQ(boxes.Messages().size(), 0u);
+    EXPECT_EQ(err.rfind("quorin: gone.3ds: material 'm0': texture gone0.bmp: found neither beside "
+                        "the model nor in data\\\n",
+                        0),
+              0u)
+        << err;
+    EXPECT_NE(err.find("quorin: gone.3ds: material 'm4': texture gone4.bmp: found neither beside "
+                       "the model nor in data\\\n"),
               std::string::npos);
     EXPECT_EQ(err.find("gone5.bmp"), std::string::npos);
     EXPECT_NE(err.find("quorin: gone.3ds: 9995 more texture problems not shown\n"),
@@ -217,26 +226,27 @@ TEST_F(TextureLibraryTest, TenThousandMissingTexturesGiveFiveReportsAndACount) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 6);
 }
 
-// Every texture problem names the model that asked for it, with its reason; the boxes that
-// existed before stay as they were, and a name the loader does not take (PNG) gets a line only.
+// Every texture problem names the model and the material that asked for it, with its reason;
+// the boxes that existed before stay as they were, except for a picture that is not there at
+// all, which the line alone tells; a name the loader does not take (GIF) gets a line only.
 TEST_F(TextureLibraryTest, ProblemsNameTheModelAndTheReason) {
     ASSERT_EQ(::mkfifo("data/pipe.tga", 0600), 0);
     fs::create_symlink("/dev/zero", "data/zero.bmp");
     fs::create_directory("data/folder.bmp");
     dir_.Write(
         "scene.3ds",
-        ModelNaming({"wood.png", "stone.bmp", "pipe.tga", "zero.bmp", "folder.bmp", "ok.gif"}, 6));
+        ModelNaming({"sky.gif", "stone.bmp", "pipe.tga", "zero.bmp", "folder.bmp", "ok.png"}, 6));
     MessageCapture boxes;
     EXPECT_EQ(LoadModel("scene.3ds"),
-              "quorin: scene.3ds: texture data\\wood.png: PNG pictures are not read; save it as "
-              "BMP, JPG or TGA\n"
-              "quorin: scene.3ds: texture data\\stone.bmp: not found\n"
-              "quorin: scene.3ds: texture data\\pipe.tga: not a file (a FIFO)\n"
-              "quorin: scene.3ds: texture data\\zero.bmp: not a file (a device)\n"
-              "quorin: scene.3ds: texture data\\folder.bmp: not a file (a folder)\n"
+              "quorin: scene.3ds: material 'm0': texture data\\sky.gif: not loaded: only BMP, "
+              "JPG, PNG and TGA pictures are read\n"
+              "quorin: scene.3ds: material 'm1': texture stone.bmp: found neither beside the "
+              "model nor in data\\\n"
+              "quorin: scene.3ds: material 'm2': texture data\\pipe.tga: not a file (a FIFO)\n"
+              "quorin: scene.3ds: material 'm3': texture data\\zero.bmp: not a file (a device)\n"
+              "quorin: scene.3ds: material 'm4': texture data\\folder.bmp: not a file (a folder)\n"
               "quorin: scene.3ds: 1 more texture problems not shown\n");
     EXPECT_EQ(boxes.Messages(), (std::vector<ShownMessage>{
-                                    {"Error opening data\\stone.bmp", "BMP Unit"},
                                     {"Couldn't read file \"data\\pipe.tga\".", "TGA File Error"},
                                     {"Error opening data\\zero.bmp", "BMP Unit"},
                                     {"Error opening data\\folder.bmp", "BMP Unit"}}));
@@ -250,10 +260,62 @@ TEST_F(TextureLibraryTest, ATextureOutsideTheDemoFolderLoadsWithALine) {
     fs::create_symlink(elsewhere / "shared.bmp", "data/shared.bmp");
     dir_.Write("s.3ds", ModelNaming({"shared.bmp"}, 2));
     const std::string err = LoadModel("s.3ds");
-    EXPECT_EQ(err, "quorin: s.3ds: texture data\\shared.bmp: the path leaves the demo folder (it "
+    EXPECT_EQ(err, "quorin: s.3ds: material 'm0': texture data\\shared.bmp: the path leaves the "
+                   "demo folder (it "
                    "leads to " +
                        fs::canonical(elsewhere / "shared.bmp").string() + ")\n");
     EXPECT_TRUE(Object(0, 0).Material.Textured);
+}
+
+// A texture is looked for beside the model file first, then in data\ as ever; PNG pictures are
+// read like the others. A picture found nowhere is told in one line, with no box.
+TEST_F(TextureLibraryTest, TexturesBesideTheModelFirstThenInData) {
+    using namespace picture_fixtures;
+    fs::create_directories("models/cars");
+    dir_.Write("models/cars/paint.png", MakePng(4, 4, 4, Pattern));
+    dir_.Write("data/paint.png", MakePng(8, 8, 4, Pattern)); // not taken: the model's own wins
+    dir_.Write("data/tyre.bmp", Bmp(2));
+    dir_.Write("models/cars/jeep.3ds", ModelNaming({"paint.png", "tyre.bmp", "gone.png"}, 3));
+    dir_.Write("data/ship.3ds", ModelNaming({"PAINT.PNG", "gone.png"}, 2));
+    MessageCapture boxes;
+    EXPECT_EQ(LoadModel("models\\cars\\jeep.3ds"),
+              "quorin: models\\cars\\jeep.3ds: material 'm2': texture gone.png: found neither "
+              "beside the model nor in data\\\n");
+    EXPECT_EQ(LoadModel("data\\ship.3ds"),
+              "quorin: data\\ship.3ds: material 'm1': texture data\\gone.png: not found\n")
+        << "beside the model is data\\ itself: one place to look";
+    EXPECT_TRUE(boxes.Messages().empty());
+
+    const auto width = [](uint32_t texture) {
+        GLint w = 0;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        return w;
+    };
+    ASSERT_TRUE(Object(0, 0).Material.Textured);
+    EXPECT_EQ(width(Object(0, 0).Material.TextureID), 4) << "the picture beside the model";
+    ASSERT_TRUE(Object(0, 1).Material.Textured);
+    EXPECT_EQ(width(Object(0, 1).Material.TextureID), 2) << "from data\\";
+    EXPECT_FALSE(Object(0, 2).Material.Textured);
+    ASSERT_TRUE(Object(1, 0).Material.Textured);
+    EXPECT_EQ(width(Object(1, 0).Material.TextureID), 8) << "data\\PAINT.PNG, letter case mapped";
+}
+
+// The corpus models whose textures are PNG files beside them (a name in another letter case
+// included) load textured from their own folders, which lie outside the demo folder.
+TEST_F(TextureLibraryTest, CorpusModelsWithPngTexturesAreTextured) {
+    QUORIN_REQUIRE_CORPUS();
+    for (const char* model : {"3ds/assimp-models/cube_with_diffuse_texture.3DS",
+                              "3ds/online3dviewer/cube_with_materials.3ds"}) {
+        SCOPED_TRACE(model);
+        std::istringstream err(LoadModel((testing_support::CorpusDir() / model).string()));
+        for (std::string line; std::getline(err, line);) {
+            EXPECT_NE(line.find("the path leaves the demo folder"), std::string::npos) << line;
+        }
+        const T3DModel& loaded = *handler_->Models[static_cast<size_t>(handler_->Count - 1)].Model;
+        ASSERT_GE(loaded.ObjectCount(), 1u);
+        EXPECT_TRUE(loaded.Objects[0]->Material.Textured);
+    }
 }
 
 } // namespace

@@ -228,7 +228,7 @@ TEST(Model3dsData, MovingAMaterialHandsItsTextureReferenceOver) {
     TextureRecorder textures;
     textures.requireFile = false;
     uint32_t texture = 0;
-    ASSERT_TRUE(TextureHooks().load("data\\WOOD.JPG", texture));
+    ASSERT_TRUE(TextureHooks().load("data\\WOOD.JPG", "wood", texture));
     {
         TMaterial source;
         source.Name = "Wood";

@@ -55,7 +55,7 @@ private:
         return current;
     }
 
-    static bool Load(const std::string& path, uint32_t& texture) {
+    static bool Load(const std::string& path, const std::string& /*material*/, uint32_t& texture) {
         TextureRecorder& self = *Current();
         self.requested.push_back(path);
         std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : "";

@@ -25,23 +25,22 @@ uint32_t nextTexture = 1;
 class Robustness3ds : public ::testing::Test {
 protected:
     Robustness3ds() {
-        SetTextureHooks(TTextureHooks{[](const std::string&, uint32_t& texture) {
-                                          texture = nextTexture++;
-                                          liveTextures[texture] = 1;
-                                          return true;
-                                      },
-                                      [](uint32_t texture) {
-                                          EXPECT_GT(liveTextures[texture], 0)
-                                              << "released more often than taken";
-                                          if (--liveTextures[texture] <= 0) {
-                                              liveTextures.erase(texture);
-                                          }
-                                      },
-                                      [](uint32_t texture) {
-                                          EXPECT_GT(liveTextures[texture], 0)
-                                              << "taken after its last release";
-                                          ++liveTextures[texture];
-                                      }});
+        SetTextureHooks(TTextureHooks{
+            [](const std::string&, const std::string&, uint32_t& texture) {
+                texture = nextTexture++;
+                liveTextures[texture] = 1;
+                return true;
+            },
+            [](uint32_t texture) {
+                EXPECT_GT(liveTextures[texture], 0) << "released more often than taken";
+                if (--liveTextures[texture] <= 0) {
+                    liveTextures.erase(texture);
+                }
+            },
+            [](uint32_t texture) {
+                EXPECT_GT(liveTextures[texture], 0) << "taken after its last release";
+                ++liveTextures[texture];
+            }});
         liveTextures.clear();
     }
     ~Robustness3ds() override { SetTextureHooks(TTextureHooks{}); }

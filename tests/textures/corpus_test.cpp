@@ -34,6 +34,9 @@ bool DecodeFile(const fs::path& path, TPicture& pic) {
     if (ext == ".tga") {
         return DecodeTga(data, bytes.size(), pic) == TTgaResult::Ok;
     }
+    if (ext == ".png") {
+        return DecodePng(data, bytes.size(), pic);
+    }
     return DecodeJpeg(data, bytes.size(), pic);
 }
 
@@ -92,7 +95,8 @@ std::vector<fs::path> PicturesUnder(const fs::path& folder) {
     std::vector<fs::path> out;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
         const std::string ext = Lower(e.path().extension().string());
-        if (e.is_regular_file() && (ext == ".bmp" || ext == ".tga" || ext == ".jpg")) {
+        if (e.is_regular_file() &&
+            (ext == ".bmp" || ext == ".tga" || ext == ".jpg" || ext == ".png")) {
             out.push_back(e.path());
         }
     }

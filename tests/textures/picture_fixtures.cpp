@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
 
 namespace picture_fixtures {
 
@@ -182,6 +184,50 @@ std::string ClaimJpegSize(std::string jpeg, uint16_t width, uint16_t height) {
         i += 2 + length;
     }
     return {}; // no frame header: not a JPEG from MakeJpeg
+}
+
+std::string MakePng(int width, int height, int channels, const PixelFn& fn) {
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgba p = fn(x, y);
+            rows.insert(rows.end(), {p.r, p.g, p.b});
+            if (channels == 4) {
+                rows.push_back(p.a);
+            }
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, rows.data(), 0, nullptr) == 0) {
+        return {};
+    }
+    std::string png(size, '\0');
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, rows.data(), 0, nullptr) == 0) {
+        return {};
+    }
+    png.resize(size);
+    return png;
+}
+
+std::string ClaimPngSize(std::string png, uint32_t width, uint32_t height) {
+    // Signature (8), then IHDR: length (4), "IHDR", width (4), height (4), 5 more bytes, CRC.
+    if (png.size() < 33 || png.compare(12, 4, "IHDR") != 0) {
+        return {};
+    }
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+    for (int i = 0; i < 4; ++i) {
+        png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    }
+    return png;
 }
 
 std::string RunLengthBomb(uint16_t width, uint16_t height) {

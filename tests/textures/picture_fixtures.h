@@ -1,4 +1,4 @@
-// Small BMP, TGA and JPEG files built in code, for the texture reader tests.
+// Small BMP, TGA, JPEG and PNG files built in code, for the texture reader tests.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +63,13 @@ std::string MakeJpeg(int width, int height, int components, const PixelFn& fn,
 // `jpeg` with the size in its frame header (SOF0 or SOF2) replaced: a few hundred bytes that
 // claim a picture of any size.
 std::string ClaimJpegSize(std::string jpeg, uint16_t width, uint16_t height);
+
+// A PNG of `channels` 3 (RGB) or 4 (RGBA), written by libpng.
+std::string MakePng(int width, int height, int channels, const PixelFn& fn);
+
+// `png` with the size in its header (IHDR) replaced, its checksum made again: a few hundred
+// bytes that claim a picture of any size.
+std::string ClaimPngSize(std::string png, uint32_t width, uint32_t height);
 
 // A 24-bit run-length TGA of `width` x `height` whose packets (each 128 pixels of one colour)
 // fill it: the most pixels per byte the format allows.

@@ -140,6 +140,7 @@ TEST_F(PictureLoader, ReadPictureGivesTheBoxAndTheReason) {
     dir_.Write("small.bmp", SmallBmp());
     dir_.Write("small.tga", SmallTga());
     dir_.Write("huge.jpg", ClaimJpegSize(MakeJpeg(8, 8, 3, Pattern, true), 16384, 16384));
+    dir_.Write("text.png", "\x89PNG\r\n\x1a\n not really");
     struct Case {
         std::string name;
         uint64_t maxPixels;
@@ -163,7 +164,11 @@ TEST_F(PictureLoader, ReadPictureGivesTheBoxAndTheReason) {
          "3 x 2 pixels; the limit is 5 pixels", true},
         {"small.tga", 5, "Couldn't read file \"small.tga\".", "TGA File Error",
          "3 x 2 pixels; the limit is 5 pixels", true},
-        {"photo.png", kMaxPicturePixels, "", "", "not a BMP, JPG or TGA name", false},
+        {"photo.gif", kMaxPicturePixels, "", "", "not a BMP, JPG, PNG or TGA name", false},
+        // PNG came later: its failures have no box.
+        {"photo.png", kMaxPicturePixels, "", "", "not found", false},
+        {"text.png", kMaxPicturePixels, "", "",
+         "not a PNG that can be decoded (damaged or cut short)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

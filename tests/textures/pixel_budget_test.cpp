@@ -49,6 +49,16 @@ Outcome Jpeg(const std::string& file, TPicture& pic, TPixelBudget* budget) {
     return used.exceeded ? Outcome::TooLarge : Outcome::Refused;
 }
 
+Outcome Png(const std::string& file, TPicture& pic, TPixelBudget* budget) {
+    const auto bytes = Bytes(file);
+    TPixelBudget fallback;
+    TPixelBudget& used = budget != nullptr ? *budget : fallback;
+    if (DecodePng(bytes.data(), bytes.size(), pic, &used)) {
+        return Outcome::Decoded;
+    }
+    return used.exceeded ? Outcome::TooLarge : Outcome::Refused;
+}
+
 struct Format {
     const char* name;
     Decoder decode;
@@ -62,6 +72,7 @@ std::vector<Format> Formats() {
         {"TGA", Tga,
          MakeTga({.width = 4, .height = 3, .data = TgaPixels(4, 3, 24, false, Pattern)})},
         {"JPEG", Jpeg, MakeJpeg(4, 3, 3, Pattern)},
+        {"PNG", Png, MakePng(4, 3, 4, Pattern)},
     };
 }
 
@@ -98,6 +109,7 @@ TEST(PixelBudget, DecompressionBombsAreRefusedFromTheirHeaders) {
         {"progressive JPEG", Jpeg, ClaimJpegSize(progressive, 16384, 16384)},
         {"run-length TGA", Tga, RunLengthBomb(16384, 16384)},
         {"BMP header", Bmp, MakeBmp({.width = 16384, .height = 16384})},
+        {"PNG header", Png, ClaimPngSize(MakePng(8, 8, 3, Pattern), 16384, 16384)},
     };
     for (const Bomb& bomb : bombs) {
         SCOPED_TRACE(bomb.what);
