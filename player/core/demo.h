@@ -169,6 +169,12 @@ public:
     void RunLayerAtPosition(int32_t index);
     void RunLayerByName(const std::string& name);
     void RunLayerContent(int32_t index);
+    // Every layer once at the start of each of its blocks, layer by layer in timeline order,
+    // with the clock and the plug-ins' time set there: at the first position a frame reaches in
+    // the block (a multiple of 20 ticks above 20), skipping blocks no frame reaches. What the
+    // plug-ins say about their arguments is told now, with the line, rather than at that point
+    // of the show (a check runs this after the load).
+    void RunLayersAtTheirBlocks();
 
     // How deep Call and DoStack may nest: a layer running another layer is one level. Deeper
     // calls are dropped (one diagnostic line), so that no project can exhaust the stack: a level

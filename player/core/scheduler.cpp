@@ -4,6 +4,7 @@
 #include "player/core/int_text.h"
 #include "player/core/timeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -145,5 +146,29 @@ void TDemo::RunLayerContent(int32_t index) {
     for (int32_t c = 0; c <= layer.ContentCount(); ++c) {
         const THostPlaceScope place(layer.ContentLine(c));
         RunCommand(layer.Content()[c]);
+    }
+}
+
+void TDemo::RunLayersAtTheirBlocks() {
+    for (int32_t i = 0; i <= Layers->Count(); ++i) {
+        const TDemoLayer& layer = Layers->Items(i);
+        if (!layer.Blocks().Used()) {
+            continue; // the placeholder block 0..0 is never reached
+        }
+        for (int32_t b = 0; b <= layer.BlockCount(); ++b) {
+            const TDemoBlock& block = layer.Blocks()[b];
+            // Frames stand on multiples of 20 ticks, and positions 0 and 20 run no layer.
+            const int64_t first = std::max<int64_t>(40, (int64_t{block.StartPos} + 19) / 20 * 20);
+            if (first > block.EndPos) {
+                continue;
+            }
+            const auto position = static_cast<int32_t>(first);
+            const int32_t ms = position / 20 * 125;
+            SetCurrentTime(ms);
+            SetPosition(position);
+            HostState().TimeMs = ms;
+            Instances->SetTime(ms);
+            RunLayerAtPosition(i);
+        }
     }
 }

@@ -90,6 +90,10 @@ int CheckDemoFolder() {
         // regular file, too large), but not decoded: the check has no audio output.
         start.Music = TDemoStart::TMusic::OpenOnly;
         demo.Start(start);
+        if (gl.Ready()) {
+            // The layer lines too, so that every plug-in tells its argument mistakes now.
+            demo.RunLayersAtTheirBlocks();
+        }
         code = DiagnosticCount() - NoteCount() > saidBefore ? 1 : 0;
         std::printf("%s\n", SummaryLine(kProjectFileName, SummarizeDemo(demo)).c_str());
         if (demo.Sync->Present()) {
@@ -98,7 +102,7 @@ int CheckDemoFolder() {
     }
     if (!gl.Ready()) {
         std::printf("no GL context could be made: the plug-ins were loaded but not started, and "
-                    "the start-up commands did not run\n");
+                    "neither the start-up commands nor the layers ran\n");
     }
     std::fflush(stdout);
     return code;

@@ -1,6 +1,8 @@
 // The project file read as plain data: every value with its line, nothing run, nothing loaded;
 // and a demo built from what is read.
+#include "common/message.h"
 #include "player/core/demo.h"
+#include "player/core/host_services.h"
 #include "player/core/project.h"
 #include "tests/core/core_fixture.h"
 
@@ -189,6 +191,34 @@ TEST(ProjectFiles, EveryProjectOfTheTreeReadsWithItsLines) {
             EXPECT_EQ(instance.PluginLine, instance.Line + 1);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A check runs each layer once where each of its blocks is first reached by a frame, with the
+// time set there, so that what a plug-in says of its arguments is told with the line at once.
+TEST_F(ProjectReader, LayersRunOnceAtTheStartOfEachBlock) {
+    InstallPlugin("hostcaller", "hostcaller");
+    ForgetHostReports();
+    // Layer "a": blocks from 0 (first reached at 40 ticks, 250 ms), 150..155 (no frame stands
+    // on it) and 300 (1875 ms). Layer "quiet" has no block. Layer "c" reports on line 30.
+    dir.Write("demo.dmo", "0\n-1\n0\n\n\nplugins/\n\nT\n"
+                          "2\n"
+                          "a\n0\n2\n-1\nh probe x\n0\n100\n150\n155\n300\n400\n"
+                          "quiet\n0\n-1\n-1\nh probe never\n"
+                          "c\n0\n0\n-1\nh report bad\n1000\n2000\n"
+                          "0\nh\nhostcaller\n");
+    TDemo demo;
+    demo.LoadProject("demo.dmo");
+    ClearLog("hostcaller");
+    const uint64_t said = DiagnosticCount();
+    demo.RunLayersAtTheirBlocks();
+    EXPECT_EQ(LogOf("hostcaller"), "probe(x) t=250 frame=0 size=800x600 kind=0 version=2\n"
+                                   "probe(x) t=1875 frame=0 size=800x600 kind=0 version=2\n");
+    ASSERT_EQ(DiagnosticCount(), said + 1);
+    EXPECT_EQ(RecentDiagnostics().back(), "quorin: demo.dmo:30: hostcaller: bad");
 }
 
 } // namespace

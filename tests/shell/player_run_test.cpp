@@ -402,7 +402,8 @@ TEST_F(PlayerRunTest, MusicThatCannotPlayIsToldOnceAndTheDemoPlaysSilently) {
 }
 
 // --check reads the whole demo, starts its plug-ins in an offscreen context and runs the
-// start-up commands, looks at the soundtrack without decoding it, but plays no frame.
+// start-up commands, then each layer once at the start of its blocks (so that the plug-ins can
+// tell their argument mistakes), looks at the soundtrack without decoding it, but plays no frame.
 TEST_F(PlayerRunTest, CheckExitsZeroOneOrTheReadingErrorsCode) {
     struct Case {
         const char* what;
@@ -446,12 +447,19 @@ TEST_F(PlayerRunTest, CheckExitsZeroOneOrTheReadingErrorsCode) {
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, c.summary);
-        // Started and its start-up command run, in a context of its own; no frame.
+        // Started and its start-up command run, in a context of its own; then the layer "draws"
+        // at 250 ms, the first frame its block from 0 reaches, and "stop" at 1 s; no frame.
         const std::vector<std::string> log = Log();
-        ASSERT_EQ(log.size(), 3u) << testing::PrintToString(log);
+        const std::string drawn = c.drawLine.substr(4, c.drawLine.find(' ', 4) - 4);
+        std::vector<std::string> expected = {"ExecuteDLL(alpha)", "alpha(1)", "setTimeDLL(250)",
+                                             "ExecuteDLL(" + drawn + ")"};
+        if (drawn == "draw") {
+            expected.push_back("draw(x)"); // a method it lacks is not called
+        }
+        expected.push_back("setTimeDLL(1000)");
+        ASSERT_EQ(log.size(), expected.size() + 1) << testing::PrintToString(log);
         EXPECT_TRUE(StartsWith(log[0], "InitDLL(") && log[0] != "InitDLL(0)") << log[0];
-        EXPECT_EQ(log[1], "ExecuteDLL(alpha)");
-        EXPECT_EQ(log[2], "alpha(1)");
+        EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()), expected);
         fs::remove_all(dir_ / "plugins");
         fs::remove_all(dir_ / "music.mp3");
         fs::remove(dir_ / "recorder.log");
