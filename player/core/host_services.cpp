@@ -3,6 +3,7 @@
 #include "common/message.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <tuple>
 
@@ -40,7 +41,22 @@ void PictureSize(int32_t* width, int32_t* height) {
 
 int32_t RunKind() { return HostState().RunKind; }
 
-void SetBusy(const char* what) { HostState().Busy = what != nullptr ? what : ""; }
+// What the watchdog thread reads: the busy text with the place it was said at.
+std::mutex& BusyMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::string& PlacedBusy() {
+    static std::string text;
+    return text;
+}
+
+void SetBusy(const char* what) {
+    HostState().Busy = what != nullptr ? what : "";
+    std::string placed = HostState().Busy.empty() ? "" : PlacedReport(HostState().Place, what);
+    const std::lock_guard<std::mutex> lock(BusyMutex());
+    PlacedBusy() = std::move(placed);
+}
 
 int32_t TrackFind(const char* name) {
     const TTrackProvider& tracks = HostState().Tracks;
@@ -173,6 +189,8 @@ int32_t ModulePosition(double timeMs, int32_t* order, int32_t* pattern, int32_t*
     return known;
 }
 
+void NeedsHistory() { HostState().NeedsHistory = true; }
+
 QuorinHost MakeTable() {
     QuorinHost table{};
     table.size = sizeof(QuorinHost);
@@ -194,6 +212,7 @@ QuorinHost MakeTable() {
     table.audio_onset = AudioOnset;
     table.audio_sample_rate = AudioSampleRate;
     table.module_position = ModulePosition;
+    table.needs_history = NeedsHistory;
     return table;
 }
 
@@ -246,6 +265,11 @@ std::string PluginDisplayName(const std::string& pluginName) {
 }
 
 void ForgetHostReports() { ToldReports().clear(); }
+
+std::string HostBusy() {
+    const std::lock_guard<std::mutex> lock(BusyMutex());
+    return PlacedBusy();
+}
 
 // Found by name by every plug-in (QuorinHostServices); the player exports it from its
 // executable. A plug-in built for a newer contract gets the table all the same: `size` tells it

@@ -49,6 +49,7 @@ struct THostState {
     int32_t Height = 600;
     int32_t RunKind = QUORIN_RUN_PLAY;
     std::string Busy; // what a plug-in said it is busy with; empty: nothing
+    bool NeedsHistory = false; // a plug-in's frames depend on every frame before
     TTrackProvider Tracks;
     TAudioProvider Audio;
 };
@@ -77,6 +78,10 @@ std::string PlacedReport(const THostPlace& place, const std::string& text);
 
 // The name an author knows a plug-in by: "plugins\\stagehand.dll" -> "stagehand".
 std::string PluginDisplayName(const std::string& pluginName);
+
+// What a plug-in last said it is busy with, placed as a report is ("demo.dmo:12: shaderbox:
+// ..."); empty for nothing. Safe to call from any thread.
+std::string HostBusy();
 
 // Forgets which reports were told (a reload in edit mode tells them again).
 void ForgetHostReports();

@@ -1,6 +1,8 @@
 #include "player/shell/message_loop.h"
 
+#include "player/core/host_services.h"
 #include "player/shell/edit_shell.h"
+#include "player/shell/frame_watchdog.h"
 #include "player/shell/keys.h"
 #include "player/shell/title.h"
 #include "player/shell/window.h"
@@ -42,7 +44,7 @@ void RefreshTitle(TPlayerShell& shell) {
 }
 
 // One frame, the capture's look at it and the swap. False ends the loop.
-bool PlayFrame(TPlayerShell& shell) {
+bool PlayFrame(TPlayerShell& shell, TFrameWatchdog& watchdog) {
     if (shell.Hooks.beforeFrame && !shell.Hooks.beforeFrame()) {
         return false;
     }
@@ -54,6 +56,8 @@ bool PlayFrame(TPlayerShell& shell) {
     const bool capturing = !shell.Hooks.afterFrame || shell.Hooks.afterFrame();
     EndPicture(shell);
     SDL_GL_SwapWindow(shell.Window.Handle);
+    watchdog.FrameFinished();
+    HostTable().set_busy(nullptr); // the frame is shown: nothing is being drawn any more
     // Escape is read at the end of the frame: down now, or pressed (and maybe released) since
     // the last frame.
     return capturing && !shell.EscapePressed;
@@ -66,6 +70,7 @@ void RunMessageLoop(TPlayerShell& shell) {
     if (!OpenPlayerWindow(shell, shell.ScreenWidth, shell.ScreenHeight, 32)) {
         return;
     }
+    TFrameWatchdog watchdog;
     bool done = false;
     while (!done) {
         SDL_Event event;
@@ -79,7 +84,7 @@ void RunMessageLoop(TPlayerShell& shell) {
             }
         } else {
             PollEditSession(shell);
-            done = !PlayFrame(shell);
+            done = !PlayFrame(shell, watchdog);
         }
     }
     DestroyPlayerWindow(shell.Window, shell.Window.Switched);
