@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "player/core/demo.h"
+#include "player/core/host_services.h"
 #include "player/shell/capture_files.h"
 #include "player/shell/png_encode.h"
 #include "player/shell/spawn.h"
@@ -174,7 +175,9 @@ bool FrameCapture::BeforeFrame(bool exitRequested) {
             return frame_ == 0;
         }
         if (frame_ > 0) {
-            --frame_;
+            // The frame before is rendered unwritten; every frame from 0 when a plug-in said
+            // its pictures depend on all frames before.
+            frame_ = HostState().NeedsHistory ? 0 : frame_ - 1;
             warmUp_ = true;
         }
         return true;
@@ -256,8 +259,8 @@ bool FrameCapture::CommitFrame(const TPipelineFrame& frame, std::string& error) 
 
 bool FrameCapture::AfterFrame() {
     if (warmUp_) {
-        warmUp_ = false;
         ++frame_;
+        warmUp_ = frame_ < settings_.firstFrame;
         return true;
     }
     if (!settings_.png && !settings_.video) {

@@ -6,7 +6,10 @@
 // function of the demo, its number and the picture's size, and a range of frames can be
 // captured on its own (--frames) with the same names and pictures as in a whole capture. One
 // thing carries over from frame to frame in the plug-ins (the cube field turns by the speed the
-// frame before set), so a range starting at frame A > 0 first renders frame A - 1 unwritten.
+// frame before set), so a range starting at frame A > 0 first renders frame A - 1 unwritten;
+// when a plug-in said its pictures depend on every frame before (QuorinHost.needs_history:
+// feedback, the last frame), it renders frames 0 to A - 1 unwritten. The frame's index that
+// plug-ins see is its number in the capture.
 //
 // Frames are read back on the render thread and handed to a pipeline (frame_pipeline.h): PNG
 // encoding on worker threads, overlapped with the rendering of the next frames, and one writer
@@ -78,6 +81,8 @@ public:
 
     // The demo's tick counter during the capture: ms of the frame being rendered.
     uint32_t Ticks() const;
+    // The number of the frame being rendered (written or not).
+    int64_t FrameNumber() const { return frame_; }
     // Before every frame, with the demo's Exit request: false when no more frames are wanted
     // (the range, the duration or the music is used up). The music's length is read from the
     // working directory the first time; the audio output must be open by then.

@@ -99,7 +99,13 @@ int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
             noPlugin = true;
             return false;
         }
-        return capture->BeforeFrame(shell.Demo != nullptr && shell.Demo->ExitRequested);
+        const bool more =
+            capture->BeforeFrame(shell.Demo != nullptr && shell.Demo->ExitRequested);
+        if (shell.Demo != nullptr) {
+            // Frame i of a capture is frame i of the run, whatever range this process renders.
+            shell.Demo->FrameIndex = capture->FrameNumber();
+        }
+        return more;
     };
     shell.Hooks.afterFrame = [capture] { return capture->AfterFrame(); };
     RunMessageLoop(shell);

@@ -157,6 +157,12 @@ typedef struct QuorinHost {
     // Returns 1, or 0 when the soundtrack is no module.
     int32_t (*module_position)(double time_ms, int32_t* order, int32_t* pattern, int32_t* row,
                                int32_t* speed, double* tempo);
+
+    // Says that what the plug-in draws depends on every frame before it (a buffer read back
+    // into itself, the last frame): a capture of frames from A on then renders frames 0 to
+    // A - 1 first, unwritten, so that frame A is the same as in a whole capture. Check
+    // QUORIN_HOST_HAS(host, needs_history) first: older players lack it.
+    void (*needs_history)(void);
 } QuorinHost;
 
 // Whether the player's table has `field` (a plug-in built against a newer header than the
