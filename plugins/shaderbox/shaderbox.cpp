@@ -139,6 +139,14 @@ bool Playing() {
     return Host() != nullptr;
 }
 
+// Tells the player that the pictures depend on every frame before (a capture of a range then
+// renders the frames before it).
+void NeedHistory() {
+    if (QUORIN_HOST_HAS(Host(), needs_history)) {
+        Host()->needs_history();
+    }
+}
+
 int64_t FrameIndex() {
     return Playing() && Host()->frame_index != nullptr ? Host()->frame_index() : state.localFrames;
 }
@@ -256,7 +264,10 @@ bool Build(TShader& shader, const std::string& source) {
     shader.source = source;
     shader.feeds = FeedsOf(program, source);
     for (const TUniformFeed& feed : shader.feeds) {
-        state.usesPrevious = state.usesPrevious || feed.feed == TFeed::PreviousFrame;
+        if (feed.feed == TFeed::PreviousFrame) {
+            state.usesPrevious = true;
+            NeedHistory();
+        }
     }
     return true;
 }
@@ -843,6 +854,10 @@ QUORIN_METHOD(channel) {
     }
     if (source.kind == TSourceKind::Previous) {
         state.usesPrevious = true;
+    }
+    if (source.kind == TSourceKind::Previous || source.kind == TSourceKind::Buffer) {
+        // A buffer may hold what earlier frames drew into it.
+        NeedHistory();
     }
     shader->channels[static_cast<size_t>(*n)] = source;
 }
