@@ -319,16 +319,29 @@ void CopyFramebuffer(GLuint framebuffer, GLenum windowBuffer, int width, int hei
     }
     GLint read = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLint draw = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    if (texture.framebuffer == 0) {
+        glGenFramebuffers(1, &texture.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, texture.framebuffer);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               texture.name, 0);
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     GLint readBuffer = 0;
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
     glReadBuffer(framebuffer != 0 ? GL_COLOR_ATTACHMENT0 : windowBuffer);
-    glBindTexture(GL_TEXTURE_2D, texture.name);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, texture.framebuffer);
+    // A blit resolves a multisampled picture, which a texture copy cannot read. The scissor
+    // test would cut it.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+    }
     glReadBuffer(static_cast<GLenum>(readBuffer));
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
 }
 

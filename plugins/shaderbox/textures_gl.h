@@ -16,6 +16,7 @@ struct TTexture {
     GLuint name = 0;
     int width = 0;
     int height = 0;
+    GLuint framebuffer = 0; // for a copy of the picture into it; 0 until one is made
 };
 
 // A picture file of the demo (BMP, JPEG, TGA or PNG; `file` as a project writes it), mipmapped
@@ -60,7 +61,8 @@ void ClearRenderBuffer(TRenderBuffer& buffer);
 void DestroyRenderBuffer(TRenderBuffer& buffer);
 
 // The colour of framebuffer `framebuffer` (0: the window's, read from `windowBuffer`) copied
-// into `texture`, made or remade at width x height (RGBA 8 bits, linear, clamped).
+// into `texture`, made or remade at width x height (RGBA 8 bits, linear, clamped). A
+// multisampled picture is resolved on the way.
 void CopyFramebuffer(GLuint framebuffer, GLenum windowBuffer, int width, int height,
                      TTexture& texture);
 // Transparent black at width x height.
