@@ -1,9 +1,13 @@
 // Passes that read one another: a buffer fed back into itself, a chain of buffers, the frame
 // drawn so far (post-processing over the cube field) and the last frame; and the history each
 // of those keeps, cleared at frame 0.
+// The framebuffer functions, declared by glext.h, are what the test calls directly.
+#define GL_GLEXT_PROTOTYPES 1
+
 #include "tests/shaderbox/shaderbox_fixture.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include <cmath>
@@ -121,6 +125,54 @@ TEST_F(ShaderboxTest, PreviousIsTheLastFinishedFrame) {
         EXPECT_NEAR(SharedGL().PixelAt(400, 300)[0], expected[frame], 2) << "frame " << frame;
         glReadBuffer(GL_BACK);
     }
+}
+
+} // namespace
+} // namespace shaderbox_test
+
+namespace shaderbox_test {
+namespace {
+
+// The player draws into multisampled framebuffers; `frame` must see their resolved picture, not
+// the black a plain copy from a multisampled framebuffer leaves.
+TEST_F(ShaderboxTest, FrameReadsAMultisampledPicture) {
+    const int w = SharedGL().Width();
+    const int h = SharedGL().Height();
+    GLuint colour = 0;
+    GLuint multisampled = 0;
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, w, h);
+    glGenFramebuffers(1, &multisampled);
+    glBindFramebuffer(GL_FRAMEBUFFER, multisampled);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GL_FRAMEBUFFER_COMPLETE);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    ASSERT_GT(samples, 1);
+
+    Write("copy.frag", "void mainImage(out vec4 c, in vec2 p) {\n"
+                       "    c = texture(iChannel0, p / iResolution.xy).bgra;\n"
+                       "}\n");
+    Call("load", "copy,copy.frag");
+    Call("channel", "copy,0,frame");
+    Frame(1, 1000);
+    glBindFramebuffer(GL_FRAMEBUFFER, multisampled);
+    glClearColor(0.8f, 0.4f, 0.2f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Call("draw", "copy");
+    // Resolved into the shared context's own framebuffer to be read.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &multisampled);
+    glDeleteRenderbuffers(1, &colour);
+    const auto pixel = SharedGL().PixelAt(w / 2, h / 2);
+    // The channels swapped by the shader: the picture came through it.
+    EXPECT_NEAR(pixel[0], 51, 2);
+    EXPECT_NEAR(pixel[1], 102, 2);
+    EXPECT_NEAR(pixel[2], 204, 2);
 }
 
 } // namespace
