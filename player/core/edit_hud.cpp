@@ -71,6 +71,9 @@ std::vector<THudLine> HudLines(const TDemo& demo, const TPlayback& playback,
     lines.push_back({std::string("clock: ") +
                          (playback.ClockSource() == TClockSource::Music ? "music" : "ticks"),
                      THudTone::Quiet});
+    for (const std::string& line : facts.Sync) {
+        lines.push_back({line, THudTone::Quiet});
+    }
     lines.push_back({facts.LoadState, THudTone::Quiet});
 
     if (demo.ProjectLoaded) {

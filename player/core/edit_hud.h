@@ -28,6 +28,7 @@ struct THudFacts {
     int32_t FramesPerSecond = 0;
     std::string LoadState;             // the last load, one line
     std::vector<std::string> Messages; // the last diagnostic lines, oldest first
+    std::vector<std::string> Sync;     // the row, beat and bar; the sync editor's connection
 };
 
 // At most this many layers get a line of their own; a line says how many more there are.
@@ -41,6 +42,7 @@ inline constexpr size_t kHudColumns = 110;
 //   loads" when none is loaded)
 //   the loop: "loop 10.000 - 20.000 s, on", "loop off: no end set (O)", ...
 //   "clock: ticks" or "clock: music"
+//   the sync lines, when there are any: "row 80   beat 10   bar 2", "sync editor: ..."
 //   the last load
 //   "layers at position 1968:", then per layer "  name: block 2, 10.000 - 12.500 s" or
 //   "  name: -" when no block covers the position

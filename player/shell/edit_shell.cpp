@@ -99,6 +99,7 @@ std::optional<TEditKey> EditKeyFromSdl(SDL_Keycode key) {
 void StartEditSession(TPlayerShell& shell, const std::string& deviceContext) {
     shell.Edit = std::make_unique<TEditSession>(deviceContext, StageHooks(shell));
     shell.Edit->Load(shell.Demo, shell.Playback);
+    shell.Sync = std::make_unique<TEditSync>(shell.EditorAddress);
 }
 
 void HandleEditKey(TPlayerShell& shell, const SDL_KeyboardEvent& key) {
@@ -123,9 +124,12 @@ void PollEditSession(TPlayerShell& shell) {
 
 void RenderEditFrame(TPlayerShell& shell) {
     TEditSession& edit = *shell.Edit;
+    shell.Sync->BeforeFrame(*shell.Demo, shell.Playback, SDL_GetTicks());
     edit.RunFrame(*shell.Demo, shell.Playback);
+    shell.Sync->AfterFrame(*shell.Demo, shell.Playback);
     if (edit.HudShown()) {
         THudFacts facts;
+        facts.Sync = {TEditSync::BeatLine(*shell.Demo), shell.Sync->ConnectionLine()};
         facts.FramesPerSecond = shell.FrameRate;
         facts.LoadState = edit.LoadState();
         facts.Messages = edit.Messages(kHudMessages);

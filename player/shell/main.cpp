@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
         shell.PictureHeight = options.height;
     }
     shell.EditMode = options.edit;
+    shell.EditorAddress = {options.editorHost, options.editorPort};
     shell.Samples = options.samples;
     HostState().RunKind = options.check                 ? QUORIN_RUN_CHECK
                           : !options.captureDir.empty() ? QUORIN_RUN_CAPTURE

@@ -1,5 +1,7 @@
 #include "player/shell/options.h"
 
+#include "player/core/sync_editor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -45,7 +47,7 @@ constexpr OptionEntry kOptions[] = {
     {"--capture", true},  {"--fps", true},      {"--duration", true},  {"--size", true},
     {"--frames", true},   {"--no-png", false},  {"--no-video", false}, {"--jobs", true},
     {"--new-demo", true}, {"--bundle", false},  {"--check", false},    {"--edit", false},
-    {"--loop", true},     {"--clock", true},    {"--msaa", true},
+    {"--loop", true},     {"--clock", true},    {"--msaa", true},      {"--rocket", true},
 };
 
 // Options that only mean something for a capture.
@@ -203,6 +205,15 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                 return Failure("--clock wants ticks or music (got '" + value + "')");
             }
             options.musicClock = value == "music";
+        } else if (name == "--rocket") {
+            TEditorAddress address;
+            if (!ParseEditorAddress(value, address)) {
+                return Failure("--rocket wants the sync editor's HOST:PORT, such as "
+                               "localhost:1338 (got '" +
+                               value + "')");
+            }
+            options.editorHost = address.Host;
+            options.editorPort = address.Port;
         } else if (name == "--msaa") {
             if (!ParseBounded(value, 0, 16, options.samples) ||
                 (options.samples & (options.samples - 1)) != 0 || options.samples == 1) {
@@ -268,6 +279,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     if (version) {
         parsed.action = OptionsAction::Version;
         return parsed;
+    }
+    if (wasGiven("--rocket") && !options.edit) {
+        return Failure("--rocket names the sync editor of edit mode: it goes with --edit");
     }
     if (options.check && !options.captureDir.empty()) {
         return Failure("--check reads a demo without playing it; it cannot capture one");
@@ -369,6 +383,8 @@ std::string HelpText(const std::string& program) {
            "                        (starts at START unless --start says otherwise)\n"
            "  --clock ticks|music   what the demo's time follows: the system's tick counter\n"
            "                        (the default) or the music's play position\n"
+           "  --rocket HOST:PORT    edit mode's GNU Rocket sync editor (default\n"
+           "                        localhost:1338), tried every second until it answers\n"
            "  --check               read the whole demo without playing it: every warning with\n"
            "                        its file and line, then a summary; exit 0 when clean, 1\n"
            "                        with warnings, the I/O error number when it cannot be read\n"
@@ -383,8 +399,8 @@ std::string HelpText(const std::string& program) {
 
 std::string UsageText(const std::string& program) {
     return "Usage: " + program +
-           " [--windowed | --edit] [--start SECONDS] [--loop START:END] [--clock ticks|music]\n"
-           "       [--size WxH] [--msaa N] [--capture OUT --fps N\n"
+           " [--windowed | --edit [--rocket HOST:PORT]] [--start SECONDS] [--loop START:END]\n"
+           "       [--clock ticks|music] [--size WxH] [--msaa N] [--capture OUT --fps N\n"
            "       [--duration SECONDS] [--frames FIRST:LAST] [--jobs N] [--no-png] [--no-video]] "
            "[DEMO_DIR]\n"
            "       " +

@@ -37,6 +37,10 @@ struct PlayerOptions {
     bool bundle = false;     // copy the plug-ins the demo uses into its folder (after a new demo)
     bool check = false;      // read the demo and tell what is wrong, instead of playing it
     int32_t samples = 4;     // multisampling: samples a pixel, 0 for none (--msaa)
+
+    // Edit mode's sync editor (--rocket HOST:PORT).
+    std::string editorHost = "localhost";
+    uint16_t editorPort = 1338;
 };
 
 // The largest picture side --size accepts; what the OpenGL in use can render is checked when

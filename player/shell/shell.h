@@ -18,6 +18,7 @@
 #include "player/core/demo.h"
 #include "player/core/edit_playback.h"
 #include "player/core/edit_session.h"
+#include "player/core/edit_sync.h"
 #include "player/shell/offscreen.h"
 #include "player/shell/sdl_music.h"
 #include "player/shell/text_font.h"
@@ -107,6 +108,9 @@ struct TPlayerShell {
     // The edit session; null in normal play. Declared before the demo: the copies of the
     // plug-in libraries it keeps outlive the demo that loaded them.
     std::unique_ptr<TEditSession> Edit;
+    // Edit mode's sync editor: where it is, and the link to it (null in normal play).
+    TEditorAddress EditorAddress;
+    std::unique_ptr<TEditSync> Sync;
 
     // 1 while the key with that Windows virtual-key code is down.
     uint8_t Keys[256] = {};

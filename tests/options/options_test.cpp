@@ -64,6 +64,17 @@ TEST(ParseOptionsTest, EditLoopAndClock) {
     EXPECT_FALSE(started.options.musicClock);
 }
 
+TEST(ParseOptionsTest, RocketNamesEditModesSyncEditor) {
+    const ParsedOptions standard = Parse({"--edit"});
+    EXPECT_EQ(standard.options.editorHost, "localhost");
+    EXPECT_EQ(standard.options.editorPort, 1338);
+    const ParsedOptions other = Parse({"--edit", "--rocket", "studio:1400"});
+    ASSERT_EQ(other.action, OptionsAction::Run) << other.error;
+    EXPECT_EQ(other.options.editorHost, "studio");
+    EXPECT_EQ(other.options.editorPort, 1400);
+    EXPECT_EQ(Parse({"--edit", "--rocket=:1500"}).options.editorPort, 1500);
+}
+
 TEST(ParseOptionsTest, MsaaTakesTheSamplesAPixel) {
     EXPECT_EQ(Parse({"demo"}).options.samples, 4);
     for (const int samples : {0, 2, 4, 8, 16}) {
@@ -180,6 +191,9 @@ TEST(ParseOptionsTest, MalformedCommandLinesAreErrorsThatSayWhat) {
         {{"--new-demo", "a", "--windowed"}, "--windowed"},
         {{"--bundle", "--capture", "out", "--fps", "2"}, "--capture"},
         {{"--bundle=yes"}, "--bundle"},
+        {{"--rocket", "localhost:1338"}, "--edit"},
+        {{"--edit", "--rocket", "localhost:99999"}, "99999"},
+        {{"--edit", "--rocket"}, "--rocket"},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = Parse(c.args);
@@ -210,7 +224,7 @@ TEST(ParseOptionsTest, HelpHasOneLineForEveryOption) {
     const std::string help = HelpText("QuorinPlayerSmall");
     for (const char* option :
          {"--windowed", "--start", "--capture", "--fps", "--duration", "--check", "--new-demo",
-          "--bundle", "--edit", "--loop", "--clock", "--msaa", "--help", "--version"}) {
+          "--bundle", "--edit", "--loop", "--clock", "--msaa", "--rocket", "--help", "--version"}) {
         EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
     }
     EXPECT_NE(help.find("DEMO_DIR"), std::string::npos);
