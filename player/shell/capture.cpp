@@ -5,6 +5,7 @@
 #include "player/core/host_services.h"
 #include "player/shell/capture_files.h"
 #include "player/shell/png_encode.h"
+#include "player/shell/render_limits.h"
 #include "player/shell/spawn.h"
 
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include <cassert>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -102,34 +104,51 @@ int64_t FramesBefore(int64_t ms, int32_t fps) {
     return ms <= 0 ? 0 : (ms * fps + 999) / 1000;
 }
 
+int32_t FramesOnTheWay(size_t frameBytes, int32_t workers) {
+    constexpr size_t kPixelBytesOnTheWay = size_t{512} << 20;
+    return static_cast<int32_t>(
+        std::clamp<size_t>(kPixelBytesOnTheWay / std::max<size_t>(frameBytes, 1), 1,
+                           static_cast<size_t>(workers) + 2));
+}
+
+int64_t CaptureProcessBytes(const TCaptureSettings& settings) {
+    constexpr int64_t kMiB = int64_t{1} << 20;
+    const int64_t pixels = static_cast<int64_t>(settings.width) * settings.height;
+    const int64_t frameBytes = pixels * 3;
+    const int32_t workers = settings.png ? EncoderThreads() : 0;
+    // The program, its libraries and the renderer's threads; the colour and depth buffers.
+    int64_t bytes = 160 * kMiB + pixels * 8;
+    // Each frame on its way holds its pixels and, for a PNG, what they are encoded to (at most
+    // about as large); one more is read back.
+    bytes += (FramesOnTheWay(static_cast<size_t>(frameBytes), workers) + 1) * frameBytes *
+             (settings.png ? 2 : 1);
+    if (settings.video) {
+        // ffmpeg with libx264: its own start, and the frames it looks ahead at and refers to
+        // (about 30 bytes a pixel at 8192 x 8192).
+        bytes += 70 * kMiB + pixels * 30;
+    }
+    return bytes;
+}
+
 FrameCapture::FrameCapture(TCaptureSettings settings) : settings_(std::move(settings)) {
     assert(settings_.fps > 0 && "a capture needs a frame rate above 0 (ParseOptions checks --fps)");
 }
 
 FrameCapture::~FrameCapture() = default;
 
-int FrameCapture::Prepare() {
-    const fs::path& folder = settings_.folder;
-    std::error_code code;
-    fs::create_directories(folder, code);
-    if (!fs::is_directory(folder)) {
-        Report("cannot make the capture folder '" + folder.string() + "'" +
-               (code ? ": " + code.message() : ""));
-        return 73; // EX_CANTCREAT
-    }
-    TStaleFiles removed;
-    std::string error;
-    const int64_t last = settings_.lastFrame >= 0 ? settings_.lastFrame : INT64_MAX;
-    if (!RemoveStaleCaptureFiles(folder, settings_.firstFrame, last, removed, error)) {
-        Report(error);
-        return kWriteFailedExitCode;
-    }
-    if (!removed.Describe().empty()) {
-        Report("removed " + removed.Describe() + " left in '" + folder.string() +
-               "' by an earlier capture");
+int FrameCapture::Check() {
+    if (const char* lock = std::getenv(kCaptureLockVariable)) {
+        inheritedLock_ = std::atoi(lock);
     }
     if (settings_.video) {
-        ffmpeg_ = FindProgram("ffmpeg");
+        std::string passedOver;
+        ffmpeg_ = FindProgram("ffmpeg", &passedOver);
+        // A process of a shared capture: its parent said so.
+        if (!passedOver.empty() && inheritedLock_ < 0) {
+            Report("'" + passedOver +
+                   "' is not run: ffmpeg is looked for in the absolute folders of PATH only, never "
+                   "through an empty or relative entry");
+        }
         if (ffmpeg_.empty()) {
             if (!settings_.png) {
                 Report("ffmpeg is not installed: with --no-png there is nothing to write");
@@ -137,6 +156,45 @@ int FrameCapture::Prepare() {
             }
             Report("ffmpeg is not installed; frames only, no video");
         }
+    }
+    std::string why;
+    if (!ffmpeg_.empty() && !VideoTakesSize(settings_.width, settings_.height, why)) {
+        Report("--size " + std::to_string(settings_.width) + "x" +
+               std::to_string(settings_.height) + " cannot be captured to a video: " + why +
+               (settings_.png ? " (--no-video captures the frames alone)" : ""));
+        return kSizeRefusedExitCode;
+    }
+    // The processes of a shared capture take the size their parent checked.
+    if (inheritedLock_ >= 0) {
+        return 0;
+    }
+    TRenderLimits limits;
+    if (!ReadRenderLimits(limits, why)) {
+        Report("cannot render the capture: " + why);
+        return kNothingCapturedExitCode;
+    }
+    if (!RenderLimitsTake(limits, settings_.width, settings_.height, why)) {
+        Report("--size " + std::to_string(settings_.width) + "x" +
+               std::to_string(settings_.height) + " cannot be captured: " + why);
+        return kSizeRefusedExitCode;
+    }
+    return 0;
+}
+
+int FrameCapture::Prepare() {
+    const fs::path& folder = settings_.folder;
+    TStaleFiles removed;
+    std::string error;
+    const int64_t last = settings_.lastFrame >= 0 ? settings_.lastFrame : kNoLastFrame;
+    if (const int failed =
+            folder_.Open(folder, settings_.firstFrame, last, inheritedLock_, removed, error);
+        failed != 0) {
+        Report(error);
+        return failed;
+    }
+    if (!removed.Describe().empty()) {
+        Report("removed " + removed.Describe() + " left in '" + folder.string() +
+               "' by an earlier capture");
     }
     return 0;
 }
@@ -206,10 +264,15 @@ bool FrameCapture::StartWriting() {
         // Renamed when it is done: a part after the frames it holds, the whole capture's with
         // the music added.
         const int64_t last = std::max(settings_.lastFrame, settings_.firstFrame);
-        videoFile_ = settings_.folder /
-                     (settings_.range ? PartFileName(settings_.firstFrame, last) + kTemporarySuffix
-                                      : std::string(kVideoFileName) + ".video" + kTemporarySuffix);
+        const std::string name =
+            settings_.range ? PartFileName(settings_.firstFrame, last) : kVideoFileName;
+        videoFile_ = settings_.folder / (settings_.range ? name + kTemporarySuffix
+                                                         : name + ".video" + kTemporarySuffix);
         std::string error;
+        if (!folder_.Note(name, error)) {
+            Report(error);
+            return false;
+        }
         if (!video_.Start(ffmpeg_, videoFile_, settings_.width, settings_.height, settings_.fps,
                           error)) {
             Report(error);
@@ -226,13 +289,9 @@ bool FrameCapture::StartWriting() {
                              frame.encoded, error);
         };
     }
-    // Room for every worker to encode while the writer writes and the next frame is read back,
-    // but no more than about half a gigabyte of pixels: 4 frames of 3840 x 2160, 1 of 16384².
-    constexpr size_t kPixelBytesOnTheWay = size_t{512} << 20;
     const size_t frameBytes = static_cast<size_t>(settings_.width) * settings_.height * 3;
     const int32_t workers = settings_.png ? EncoderThreads() : 0;
-    const auto inFlight = static_cast<int32_t>(
-        std::clamp<size_t>(kPixelBytesOnTheWay / frameBytes, 1, static_cast<size_t>(workers) + 2));
+    const int32_t inFlight = FramesOnTheWay(frameBytes, workers);
     pipeline_ =
         std::make_unique<TFramePipeline>(workers, inFlight, std::move(encode),
                                          [this](const TPipelineFrame& frame, std::string& error) {
@@ -242,9 +301,13 @@ bool FrameCapture::StartWriting() {
 }
 
 bool FrameCapture::CommitFrame(const TPipelineFrame& frame, std::string& error) {
-    if (settings_.png && !WriteFileWhole(settings_.folder / FrameFileName(frame.index),
-                                         frame.encoded.data(), frame.encoded.size(), error)) {
-        return false;
+    if (settings_.png) {
+        const std::string name = FrameFileName(frame.index);
+        if (!folder_.Note(name, error) ||
+            !WriteFileWhole(settings_.folder / name, frame.encoded.data(), frame.encoded.size(),
+                            error)) {
+            return false;
+        }
     }
     if (video_.Started() && !videoFailed_ && !video_.WriteFrame(frame.pixels.data(), videoError_)) {
         videoFailed_ = true;
@@ -373,10 +436,16 @@ int FrameCapture::FinishVideo(int64_t written) {
     }
     if (settings_.range) {
         const int64_t last = settings_.firstFrame + written - 1;
-        const fs::path part = settings_.folder / PartFileName(settings_.firstFrame, last);
-        fs::rename(videoFile_, part, code);
+        const std::string name = PartFileName(settings_.firstFrame, last);
+        const fs::path part = settings_.folder / name;
+        if (folder_.Note(name, error)) {
+            fs::rename(videoFile_, part, code);
+        } else {
+            code = std::make_error_code(std::errc::io_error);
+        }
         if (code) {
-            Report("cannot write '" + part.string() + "': " + code.message());
+            Report(error.empty() ? "cannot write '" + part.string() + "': " + code.message()
+                                 : error);
             fs::remove(videoFile_, code);
             return kWriteFailedExitCode;
         }

@@ -22,6 +22,7 @@
 // its own.
 #pragma once
 
+#include "player/shell/capture_folder.h"
 #include "player/shell/capture_video.h"
 #include "player/shell/frame_pipeline.h"
 
@@ -35,6 +36,8 @@
 inline constexpr char kCaptureStatusVariable[] = "QUORIN_CAPTURE_STATUS_FD";
 // Exit code of a capture that could not write a frame or its video (EX_IOERR of sysexits.h).
 inline constexpr int kWriteFailedExitCode = 74;
+// Exit code of a capture whose picture size the video encoder or OpenGL cannot take (EX_USAGE).
+inline constexpr int kSizeRefusedExitCode = 64;
 // Exit code of a capture that captured nothing (no window, or a range past the demo's end).
 inline constexpr int kNothingCapturedExitCode = 1;
 // Exit code of a capture shared among processes when one of them could not be started or
@@ -70,14 +73,35 @@ std::filesystem::path MusicForVideo();
 // are the ones that start before `ms`.
 int64_t FramesBefore(int64_t ms, int32_t fps);
 
+// Frames on their way through a capture's pipeline at once, for pictures of `frameBytes` and
+// `workers` encoder threads: room for every worker to encode while the writer writes and the
+// next frame is read back, but no more than about half a gigabyte of pixels (4 frames of
+// 3840 x 2160, 1 of 16384 x 16384).
+int32_t FramesOnTheWay(size_t frameBytes, int32_t workers);
+
+// About the most memory (bytes) one capture process of `settings` takes, from what captures
+// measured with a software renderer: a fixed part, the picture and its depth, the frames on their
+// way and, with a video, the encoder's frames.
+int64_t CaptureProcessBytes(const TCaptureSettings& settings);
+
 class FrameCapture {
 public:
     explicit FrameCapture(TCaptureSettings settings);
     ~FrameCapture();
 
-    // Makes the folder and removes what an earlier capture left there that this one replaces
-    // (said on stderr). Returns 0, or the exit code to end with after reporting why.
+    // Before anything is written or removed: finds ffmpeg, and refuses a picture size that the
+    // video encoder or this OpenGL cannot take. Returns 0, or the exit code to end with after
+    // reporting why (kSizeRefusedExitCode, kNothingCapturedExitCode).
+    int Check();
+    // Makes the folder, locks it and removes what an earlier capture left there that this one
+    // replaces (said on stderr). Returns 0, or the exit code to end with after reporting why
+    // (TCaptureFolder::Open's).
     int Prepare();
+
+    // The folder, once prepared: the processes of a shared capture use its lock.
+    const TCaptureFolder& Folder() const { return folder_; }
+    // The ffmpeg that makes the video; empty: no video.
+    const std::string& Ffmpeg() const { return ffmpeg_; }
 
     // The demo's tick counter during the capture: ms of the frame being rendered.
     uint32_t Ticks() const;
@@ -107,6 +131,8 @@ private:
     int FinishVideo(int64_t written);
 
     TCaptureSettings settings_;
+    TCaptureFolder folder_;
+    int inheritedLock_ = -1;     // the parent capture's lock, or -1
     std::string ffmpeg_;         // empty: no video
     int64_t frame_ = 0;          // the frame being rendered, or the next one
     bool started_ = false;       // the first frame has begun

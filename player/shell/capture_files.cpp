@@ -111,6 +111,11 @@ bool ParsePartFileName(const std::string& name, int64_t& first, int64_t& last) {
     return true;
 }
 
+bool ReplacedByCapture(const std::string& name, int64_t first, int64_t last) {
+    TStaleFiles ignored;
+    return StaleCounter(name, first, last, ignored) != nullptr;
+}
+
 std::string TStaleFiles::Describe() const {
     std::string text;
     const auto add = [&text](const std::string& item) {

@@ -37,6 +37,10 @@ struct TStaleFiles {
     std::string Describe() const; // "12 frames and demo.mp4", or "" when nothing was removed
 };
 
+// True when a capture of frames `first` to `last` (inclusive) replaces the file `name` or makes
+// it stale, as RemoveStaleCaptureFiles says.
+bool ReplacedByCapture(const std::string& name, int64_t first, int64_t last);
+
 // Removes from `folder` the files that a capture of frames `first` to `last` (inclusive) would
 // replace or make stale: the frames in that range and the parts that overlap it, finished or
 // not, and demo.mp4 with its temporary files. Nothing else in the folder is touched. False, with

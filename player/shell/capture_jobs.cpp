@@ -9,11 +9,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <set>
+#include <sstream>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -22,8 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the status pipe is in a capture process.
+// Where the status pipe and the folder's lock are in a capture process.
 constexpr int kStatusDescriptor = 3;
+constexpr int kLockDescriptor = 4;
 
 // One capture process and what it said.
 struct Job {
@@ -37,18 +43,24 @@ struct Job {
     int64_t written = 0; // frames written, from its first on
     int64_t end = -1;    // the demo's last frame, when it saw it
     int exitCode = -1;
+    int signal = 0; // the signal that ended it, or 0
 };
 
-// The environment of a capture process: this one's, with the status descriptor named, and the
-// plug-in search path as this process resolved it. The processes start in the demo's folder,
-// where a relative entry would mean another folder than the one the user meant.
+// The environment of a capture process: this one's, with the status and lock descriptors and
+// this process named, and the plug-in search path as this process resolved it. The processes
+// start in the demo's folder, where a relative entry would mean another folder than the one the
+// user meant.
 class JobEnvironment {
 public:
-    JobEnvironment() {
+    explicit JobEnvironment(bool locked) {
         const std::string status = std::string(kCaptureStatusVariable) + "=";
+        const std::string lock = std::string(kCaptureLockVariable) + "=";
+        const std::string parent = std::string(kCaptureParentVariable) + "=";
         const std::string search = std::string(kPluginPathVariable) + "=";
         for (char** entry = environ; *entry != nullptr; ++entry) {
-            if (std::strncmp(*entry, status.c_str(), status.size()) == 0) {
+            if (std::strncmp(*entry, status.c_str(), status.size()) == 0 ||
+                std::strncmp(*entry, lock.c_str(), lock.size()) == 0 ||
+                std::strncmp(*entry, parent.c_str(), parent.size()) == 0) {
                 continue;
             }
             if (std::strncmp(*entry, search.c_str(), search.size()) == 0) {
@@ -58,6 +70,10 @@ public:
             entries_.emplace_back(*entry);
         }
         entries_.push_back(status + std::to_string(kStatusDescriptor));
+        entries_.push_back(parent + std::to_string(::getpid()));
+        if (locked) {
+            entries_.push_back(lock + std::to_string(kLockDescriptor));
+        }
         for (std::string& entry : entries_) {
             pointers_.push_back(entry.data());
         }
@@ -109,7 +125,7 @@ std::vector<std::string> JobArguments(const std::string& program, const TCapture
 }
 
 bool StartJob(const std::string& program, const TCaptureSettings& settings,
-              const JobEnvironment& environment, Job& job) {
+              const JobEnvironment& environment, int lock, Job& job) {
     int status[2];
     int errors[2];
     if (::pipe2(status, O_CLOEXEC) != 0) {
@@ -120,9 +136,13 @@ bool StartJob(const std::string& program, const TCaptureSettings& settings,
         ::close(status[1]);
         return false;
     }
-    job.process = SpawnProgram(JobArguments(program, settings, job),
-                               {{status[1], kStatusDescriptor}, {errors[1], STDERR_FILENO}},
-                               environment.Get());
+    std::vector<std::pair<int, int>> descriptors = {{status[1], kStatusDescriptor},
+                                                    {errors[1], STDERR_FILENO}};
+    if (lock >= 0) {
+        descriptors.emplace_back(lock, kLockDescriptor);
+    }
+    job.process =
+        SpawnProgram(JobArguments(program, settings, job), descriptors, environment.Get());
     ::close(status[1]);
     ::close(errors[1]);
     if (job.process <= 0) {
@@ -230,7 +250,7 @@ void FollowJobs(std::vector<Job>& jobs, int64_t total) {
     EndProgress();
     for (Job& job : jobs) {
         if (job.process > 0) {
-            job.exitCode = WaitProgram(job.process);
+            job.exitCode = WaitProgram(job.process, &job.signal);
         }
     }
 }
@@ -242,17 +262,51 @@ std::string FramesText(int64_t count) {
 // The exit code of the first process that failed, said on stderr; 0 when none did. A process
 // whose range lies past the demo's end (`demoLast`) has nothing to write, and ends with
 // kNothingCapturedExitCode: that is no failure.
+bool Failed(const Job& job, int64_t demoLast) {
+    return job.exitCode != 0 && !(job.first > demoLast && job.exitCode == kNothingCapturedExitCode);
+}
+
+// Every process that failed, said on stderr; returns the first one's exit code, 0 when none did.
 int FirstFailure(const std::vector<Job>& jobs, int64_t demoLast) {
+    int first = 0;
     for (const Job& job : jobs) {
-        if (job.exitCode == 0 ||
-            (job.first > demoLast && job.exitCode == kNothingCapturedExitCode)) {
+        if (!Failed(job, demoLast)) {
             continue;
         }
-        Report("the capture of frames " + std::to_string(job.first) + " to " +
-               std::to_string(job.last) + " ended with exit code " + std::to_string(job.exitCode));
-        return job.exitCode < 0 ? kCannotStartExitCode : job.exitCode;
+        const std::string range = "the capture of frames " + std::to_string(job.first) + " to " +
+                                  std::to_string(job.last);
+        if (job.signal != 0) {
+            Report(range + " was killed by signal " + std::to_string(job.signal) + " (" +
+                   strsignal(job.signal) + ")");
+        } else {
+            Report(range + " ended with exit code " + std::to_string(job.exitCode));
+        }
+        if (first == 0) {
+            first = job.exitCode < 0 ? kCannotStartExitCode : job.exitCode;
+        }
     }
-    return 0;
+    return first;
+}
+
+// What a failed capture leaves to do: the ranges to capture again, each said on stderr.
+void SayWhatIsMissing(const std::vector<Job>& jobs, int64_t demoLast,
+                      const TCaptureSettings& settings, bool video) {
+    for (const Job& job : jobs) {
+        if (!Failed(job, demoLast)) {
+            continue;
+        }
+        // A part video holds its whole range: the range is captured again from its start.
+        const int64_t from = video ? job.first : job.first + job.written;
+        const int64_t to = std::min(job.last, demoLast);
+        if (from > to) {
+            continue;
+        }
+        const std::string frames = std::to_string(from) + ":" + std::to_string(to);
+        Report("frames " + std::to_string(from) + " to " + std::to_string(to) +
+               " are missing: capture them again with --frames " + frames + " into '" +
+               settings.folder.string() + "'" +
+               (video ? ", then join the part videos into demo.mp4" : ""));
+    }
 }
 
 // Removes what the processes wrote past `demoLast` (frames and part videos) from `folder`.
@@ -282,11 +336,11 @@ int64_t KeepUpTo(const std::vector<Job>& jobs, int64_t demoLast, const fs::path&
 // Joins the processes' `parts` (the `kept` frames) into one video, and removes them: demo.mp4
 // with the music for a whole capture, a silent part again for a range. Returns the exit code.
 int JoinParts(const std::string& ffmpeg, const TCaptureSettings& settings,
-              const std::vector<fs::path>& parts, int64_t kept) {
-    const fs::path video =
-        settings.range
-            ? settings.folder / PartFileName(settings.firstFrame, settings.firstFrame + kept - 1)
-            : settings.folder / kVideoFileName;
+              const TCaptureFolder& folder, const std::vector<fs::path>& parts, int64_t kept) {
+    const std::string name = settings.range
+                                 ? PartFileName(settings.firstFrame, settings.firstFrame + kept - 1)
+                                 : std::string(kVideoFileName);
+    const fs::path video = settings.folder / name;
     const std::string what = settings.range ? " (silent: a part to join)" : "";
     if (parts.size() == 1 && parts.front() == video) {
         Report("video " + video.string() + what);
@@ -294,6 +348,10 @@ int JoinParts(const std::string& ffmpeg, const TCaptureSettings& settings,
     }
     std::string warning;
     std::string error;
+    if (!folder.Note(name, error)) {
+        Report(error);
+        return kWriteFailedExitCode;
+    }
     const bool made =
         MakeVideoWithMusic(ffmpeg, parts, settings.range ? fs::path() : MusicForVideo(),
                            settings.startMs, video, warning, error);
@@ -346,7 +404,7 @@ int64_t KnownLastFrame(const TCaptureSettings& settings) {
 }
 
 int RunCaptureJobs(const std::string& program, const TCaptureSettings& settings, int64_t lastFrame,
-                   int32_t jobCount) {
+                   int32_t jobCount, const TCaptureFolder& folder, const std::string& ffmpeg) {
     std::vector<Job> jobs;
     for (const auto& [first, last] : SplitFrames(settings.firstFrame, lastFrame, jobCount)) {
         Job job;
@@ -354,9 +412,10 @@ int RunCaptureJobs(const std::string& program, const TCaptureSettings& settings,
         job.last = last;
         jobs.push_back(job);
     }
-    const JobEnvironment environment;
+    const int lock = folder.LockDescriptor();
+    const JobEnvironment environment(lock >= 0);
     for (Job& job : jobs) {
-        if (!StartJob(program, settings, environment, job)) {
+        if (!StartJob(program, settings, environment, lock, job)) {
             Report("cannot start a capture process: " + std::string(std::strerror(errno)));
             job.exitCode = kCannotStartExitCode;
         }
@@ -370,14 +429,27 @@ int RunCaptureJobs(const std::string& program, const TCaptureSettings& settings,
             demoLast = std::min(demoLast, job.end);
         }
     }
+    const bool video = settings.video && !ffmpeg.empty();
+    for (Job& job : jobs) {
+        // A process that failed may have written more than it last told, or (a video alone)
+        // nothing that is kept: count what is on disk.
+        if (Failed(job, demoLast)) {
+            if (settings.png) {
+                job.written = FramesOnDisk(settings.folder, job.first, job.last, job.written);
+            } else if (!fs::exists(settings.folder /
+                                   PartFileName(job.first, job.first + job.written - 1))) {
+                job.written = 0;
+            }
+        }
+    }
     std::vector<fs::path> parts;
     const int64_t kept = KeepUpTo(jobs, demoLast, settings.folder, parts);
-    std::error_code ignored;
     if (const int failed = FirstFailure(jobs, demoLast); failed != 0) {
-        for (const fs::path& part : parts) {
-            fs::remove(part, ignored);
-        }
-        Report(FramesText(kept) + " written in '" + settings.folder.string() + "'; no video");
+        // The parts of the ranges that were captured stay, to join with those captured again.
+        Report(
+            FramesText(kept) + " written in '" + settings.folder.string() + "'; no video" +
+            (video && !parts.empty() ? " (the part videos of the finished ranges are kept)" : ""));
+        SayWhatIsMissing(jobs, demoLast, settings, video);
         return failed;
     }
     if (kept == 0) {
@@ -389,6 +461,78 @@ int RunCaptureJobs(const std::string& program, const TCaptureSettings& settings,
     } else if (!settings.video) {
         Report(FramesText(kept) + " rendered; nothing written (--no-png, --no-video)");
     }
-    const std::string ffmpeg = settings.video ? FindProgram("ffmpeg") : std::string();
-    return ffmpeg.empty() || parts.empty() ? 0 : JoinParts(ffmpeg, settings, parts, kept);
+    return !video || parts.empty() ? 0 : JoinParts(ffmpeg, settings, folder, parts, kept);
+}
+
+void FollowCaptureParent() {
+    const char* parent = std::getenv(kCaptureParentVariable);
+    if (parent == nullptr) {
+        return;
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A parent gone before the line above left this process to another one: end now.
+    if (::getppid() != static_cast<pid_t>(std::atoll(parent))) {
+        std::_Exit(kCannotStartExitCode);
+    }
+}
+
+int64_t ParseMemAvailable(const std::string& meminfo) {
+    const std::string key = "MemAvailable:";
+    for (size_t at = meminfo.find(key); at != std::string::npos; at = meminfo.find(key, at + 1)) {
+        if (at != 0 && meminfo[at - 1] != '\n') {
+            continue;
+        }
+        long long kib = 0;
+        char unit[8] = {};
+        if (std::sscanf(meminfo.c_str() + at + key.size(), " %lld %7s", &kib, unit) == 2 &&
+            std::string(unit) == "kB" && kib >= 0) {
+            return static_cast<int64_t>(kib) * 1024;
+        }
+    }
+    return -1;
+}
+
+int32_t JobsThatFit(int32_t jobs, int64_t available, int64_t perProcess) {
+    if (available < 0 || perProcess <= 0) {
+        return jobs;
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(available / perProcess, 1, jobs));
+}
+
+int32_t JobsForMemory(int32_t jobs, const TCaptureSettings& settings) {
+    std::ifstream file("/proc/meminfo");
+    std::ostringstream text;
+    text << file.rdbuf();
+    const int64_t available = ParseMemAvailable(text.str());
+    const int64_t perProcess = CaptureProcessBytes(settings);
+    const int32_t fit = JobsThatFit(jobs, available, perProcess);
+    const auto gigabytes = [](int64_t bytes) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.1f GB", static_cast<double>(bytes) / 1e9);
+        return std::string(number);
+    };
+    const std::string need = "a capture process of " + std::to_string(settings.width) + " x " +
+                             std::to_string(settings.height) + " pictures takes up to about " +
+                             gigabytes(perProcess);
+    if (fit < jobs) {
+        Report(std::to_string(jobs) + " processes lowered to " + std::to_string(fit) + ": " + need +
+               ", and " + gigabytes(available) + " of memory is available");
+    } else if (available >= 0 && perProcess > available) {
+        Report(need + ", more than the " + gigabytes(available) +
+               " of memory available: it may fail");
+    }
+    return fit;
+}
+
+int64_t FramesOnDisk(const fs::path& folder, int64_t first, int64_t last, int64_t known) {
+    int64_t count = std::max<int64_t>(known, 0);
+    std::error_code ignored;
+    while (first + count <= last && fs::exists(folder / FrameFileName(first + count), ignored)) {
+        ++count;
+    }
+    // What it told may have been removed since (a capture failing removes nothing it wrote).
+    while (count > 0 && !fs::exists(folder / FrameFileName(first + count - 1), ignored)) {
+        --count;
+    }
+    return count;
 }

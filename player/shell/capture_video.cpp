@@ -37,6 +37,25 @@ std::string ConcatQuoted(const std::string& path) {
 
 } // namespace
 
+bool VideoTakesSize(int32_t width, int32_t height, std::string& why) {
+    // The encoder sees the padded picture.
+    const int64_t w = width + width % 2;
+    const int64_t h = height + height % 2;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (w > kMaxVideoSide || h > kMaxVideoSide) {
+        why = "the video encoder (libx264) takes pictures of at most " +
+              std::to_string(kMaxVideoSide) + " pixels a side, not " + size;
+        return false;
+    }
+    if ((w + 128) * (h + 128) >= kMaxVideoPaddedPixels) {
+        why = "ffmpeg reads pictures only while (width + 128) x (height + 128) is below " +
+              std::to_string(kMaxVideoPaddedPixels) + ", and " + size + " gives " +
+              std::to_string((w + 128) * (h + 128));
+        return false;
+    }
+    return true;
+}
+
 TVideoStream::~TVideoStream() {
     if (pipe_ >= 0) {
         ::close(pipe_);

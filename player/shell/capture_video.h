@@ -40,6 +40,15 @@ private:
     int32_t height_ = 0;
 };
 
+// The video encoder's limits on the picture: libx264 takes at most kMaxVideoSide pixels a side,
+// and ffmpeg reads a raw picture only while (width + 128) x (height + 128) stays below
+// kMaxVideoPaddedPixels (its check of picture sizes, with a margin of 128 pixels each way).
+inline constexpr int32_t kMaxVideoSide = 16384;
+inline constexpr int64_t kMaxVideoPaddedPixels = 268435456; // 2^31 / 8
+// True when the video can be made of width x height pictures (an odd side gets a line more);
+// else false, with `why` naming the limit.
+bool VideoTakesSize(int32_t width, int32_t height, std::string& why);
+
 // Makes `output` from the silent videos `pictures` (one, or parts joined in their order) and,
 // when `music` is not empty, that file's sound from `startMs` on, cut to the picture's length.
 // The file appears whole or not at all (written under a temporary name). When ffmpeg cannot

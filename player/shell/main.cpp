@@ -8,10 +8,11 @@
 // with its I/O error number (2 when demo.dmo is missing, before any window opens; 5 when it is no
 // regular file; 100 when it is too large; 106 for a malformed number); edit mode never ends on
 // what the project holds (it reports and waits for the next save). --check ends with 0 for a
-// clean demo and 1 with warnings. 64 for a command line that cannot be understood, 66 for a demo
-// folder that cannot be entered, 73 for a capture folder that cannot be made; a capture ends
-// with FrameCapture::Finish's code. --new-demo and --bundle end with the codes of new_demo.h and
-// bundle.h.
+// clean demo and 1 with warnings. 64 for a command line that cannot be understood (or a picture
+// size a capture cannot take), 66 for a demo folder that cannot be entered, 73 for a capture
+// folder that cannot be made or holds someone else's files, 75 for one another capture is
+// writing into; a capture ends with FrameCapture::Finish's code. --new-demo and --bundle end with
+// the codes of new_demo.h and bundle.h.
 //
 // This is the top of the error policy (common/message.h): the fatal errors of the whole run
 // end up here, and only here is the process ended.
@@ -140,37 +141,52 @@ TCaptureSettings CaptureSettingsOf(const PlayerOptions& options, const TPlayerSh
     return settings;
 }
 
-// A capture shared among processes, when more than one is asked for (or, by default, there is
-// more than one processor) and its length is known before it runs. Returns the capture's exit
-// code, or -1 when it is to run in this process. A project file that cannot be read throws, as
-// it would in one process.
-int CaptureInProcesses(const PlayerOptions& options, const TCaptureSettings& settings) {
-    const int32_t jobs =
-        options.jobs > 0 ? options.jobs
-                         : static_cast<int32_t>(std::max(1U, std::thread::hardware_concurrency()));
-    if (jobs == 1) {
-        return -1;
-    }
+// Checks everything that can refuse the capture before anything in its folder is touched (the
+// demo folder is entered by now; its project's header, the picture's size), prepares the folder,
+// and shares the capture among processes when more than one is asked for (or, by default, there
+// is more than one processor), its length is known before it runs and the memory holds them.
+// Returns the capture's exit code, or -1 when it is to run in this process. A project file that
+// cannot be read throws, as it would in one process.
+int StartCapture(const PlayerOptions& options, FrameCapture& capture,
+                 const TCaptureSettings& settings) {
     TDemo header;
     header.ReadSettings(kProjectFileName);
-    const int64_t last = KnownLastFrame(settings);
-    if (last < 0) {
-        if (options.jobs > 1) {
+    if (const int failed = capture.Check(); failed != 0) {
+        return failed;
+    }
+    int32_t jobs = options.jobs > 0
+                       ? options.jobs
+                       : static_cast<int32_t>(std::max(1U, std::thread::hardware_concurrency()));
+    int64_t last = -1;
+    std::filesystem::path self;
+    if (jobs > 1) {
+        last = KnownLastFrame(settings);
+        if (last < 0 && options.jobs > 1) {
             Report("the capture's length is not known before it runs (no --duration, no music, "
                    "no --frames): one process captures it");
         }
+        std::error_code code;
+        if (last > settings.firstFrame) {
+            self = std::filesystem::read_symlink("/proc/self/exe", code);
+        }
+        if (code) {
+            Report("cannot find this program to start more of it: " + code.message());
+        }
+        if (self.empty()) {
+            jobs = 1;
+        }
+    }
+    // A process of a shared capture is counted by its parent.
+    if (std::getenv(kCaptureParentVariable) == nullptr) {
+        jobs = JobsForMemory(jobs, settings);
+    }
+    if (const int failed = capture.Prepare(); failed != 0) {
+        return failed;
+    }
+    if (jobs == 1) {
         return -1;
     }
-    if (last <= settings.firstFrame) {
-        return -1;
-    }
-    std::error_code code;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", code);
-    if (code) {
-        Report("cannot find this program to start more of it: " + code.message());
-        return -1;
-    }
-    return RunCaptureJobs(self.string(), settings, last, jobs);
+    return RunCaptureJobs(self.string(), settings, last, jobs, capture.Folder(), capture.Ffmpeg());
 }
 
 // --new-demo and --bundle: work on a demo folder and play nothing. Returns the exit code.
@@ -251,11 +267,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<FrameCapture> capture;
     TCaptureSettings captureSettings;
     if (!options.captureDir.empty()) {
+        FollowCaptureParent();
         captureSettings = CaptureSettingsOf(options, shell);
         capture = std::make_unique<FrameCapture>(captureSettings);
-        if (const int failed = capture->Prepare(); failed != 0) {
-            return failed;
-        }
         // Captures are silent and need no screen: the frames are rendered offscreen at their
         // size and read back, whatever the window.
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -283,7 +297,7 @@ int main(int argc, char** argv) {
             return CheckDemoFolder();
         }
         if (capture != nullptr) {
-            if (const int code = CaptureInProcesses(options, captureSettings); code >= 0) {
+            if (const int code = StartCapture(options, *capture, captureSettings); code >= 0) {
                 return code;
             }
         }

@@ -1,15 +1,17 @@
 #include "player/shell/spawn.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
-std::string FindProgram(const std::string& name) {
+std::string FindProgram(const std::string& name, std::string* passedOver) {
     const char* path = std::getenv("PATH");
     if (path == nullptr) {
         return {};
@@ -24,7 +26,12 @@ std::string FindProgram(const std::string& name) {
         const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
         const std::string candidate = folder + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
+            if (folder[0] == '/') {
+                return candidate;
+            }
+            if (passedOver != nullptr && passedOver->empty()) {
+                *passedOver = candidate;
+            }
         }
         begin = end + 1;
     }
@@ -43,8 +50,17 @@ pid_t SpawnProgram(const std::vector<std::string>& argv,
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
+    // Every descriptor handed on is copied above all the numbers it goes to first: a later
+    // duplication would otherwise overwrite a descriptor an earlier one is still to copy.
+    int highest = STDERR_FILENO;
+    for (const auto& descriptor : descriptors) {
+        highest = std::max(highest, descriptor.second);
+    }
+    std::vector<int> copies;
     for (const auto& [from, to] : descriptors) {
-        posix_spawn_file_actions_adddup2(&actions, from, to);
+        const int copy = ::fcntl(from, F_DUPFD_CLOEXEC, highest + 1);
+        copies.push_back(copy);
+        posix_spawn_file_actions_adddup2(&actions, copy >= 0 ? copy : from, to);
     }
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -57,6 +73,11 @@ pid_t SpawnProgram(const std::vector<std::string>& argv,
                                    environment != nullptr ? environment : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    for (const int copy : copies) {
+        if (copy >= 0) {
+            ::close(copy);
+        }
+    }
     if (failed != 0) {
         errno = failed;
         return -1;
@@ -64,7 +85,10 @@ pid_t SpawnProgram(const std::vector<std::string>& argv,
     return process;
 }
 
-int WaitProgram(pid_t process) {
+int WaitProgram(pid_t process, int* signal) {
+    if (signal != nullptr) {
+        *signal = 0;
+    }
     int status = 0;
     while (waitpid(process, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -74,5 +98,11 @@ int WaitProgram(pid_t process) {
     if (WIFEXITED(status)) {
         return WEXITSTATUS(status);
     }
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    if (!WIFSIGNALED(status)) {
+        return -1;
+    }
+    if (signal != nullptr) {
+        *signal = WTERMSIG(status);
+    }
+    return 128 + WTERMSIG(status);
 }

@@ -315,7 +315,9 @@ TEST(CaptureRanges, AProcessThatCannotStartEndsTheCaptureWith71) {
     settings.fps = 10;
     settings.video = false;
     testing::internal::CaptureStderr();
-    const int exitCode = RunCaptureJobs((dir / "no-such-player").string(), settings, 5, 2);
+    const TCaptureFolder folder;
+    const int exitCode =
+        RunCaptureJobs((dir / "no-such-player").string(), settings, 5, 2, folder, "");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(exitCode, kCannotStartExitCode) << err;
     EXPECT_NE(err.find("cannot start a capture process: No such file or directory"),

@@ -35,10 +35,14 @@ using testing_support::TempDir;
 
 constexpr int kWriteFailed = 74;
 
+// The files of `folder`, but for the list and the lock the captures keep there.
 std::vector<std::string> FilesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        if (name != ".quorin-capture" && name != ".quorin-capture.lock") {
+            names.push_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
