@@ -116,8 +116,9 @@ int64_t CaptureProcessBytes(const TCaptureSettings& settings) {
     const int64_t pixels = static_cast<int64_t>(settings.width) * settings.height;
     const int64_t frameBytes = pixels * 3;
     const int32_t workers = settings.png ? EncoderThreads() : 0;
-    // The program, its libraries and the renderer's threads; the colour and depth buffers.
-    int64_t bytes = 160 * kMiB + pixels * 8;
+    // The program, its libraries and the renderer's threads; the colour, depth and stencil
+    // buffers, once more for each sample of a multisampled picture.
+    int64_t bytes = 160 * kMiB + pixels * 8 * (1 + std::max(settings.samples, 0));
     // Each frame on its way holds its pixels and, for a PNG, what they are encoded to (at most
     // about as large); one more is read back.
     bytes += (FramesOnTheWay(static_cast<size_t>(frameBytes), workers) + 1) * frameBytes *
