@@ -223,6 +223,9 @@ void UploadFloats(TTexture& texture, int width, int height, const float* values)
         glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // Read as a grey picture: the value in red, green and blue, alpha 1.
+        const GLint grey[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+        glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, grey);
     } else if (height == 0) {
         glTexSubImage1D(target, 0, 0, width, GL_RED, GL_FLOAT, values);
     } else {

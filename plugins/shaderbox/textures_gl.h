@@ -35,7 +35,8 @@ void NoisePixels(std::vector<uint8_t>& rgba);
 void CheckerPixels(std::vector<uint8_t>& rgba);
 
 // A one-channel float texture of width x height, linear and clamped (1D when height is 0),
-// replaced by `values` (width x max(height, 1) floats).
+// replaced by `values` (width x max(height, 1) floats). It reads as grey: the value in red,
+// green and blue, alpha 1.
 void UploadFloats(TTexture& texture, int width, int height, const float* values);
 
 // A render target: two RGBA float textures (16 or 32 bits a channel) with a framebuffer each.
