@@ -263,6 +263,11 @@ bool Build(TShader& shader, const std::string& source) {
     shader.form = form;
     shader.source = source;
     shader.feeds = FeedsOf(program, source);
+    for (TUniformFeed& feed : shader.feeds) {
+        if (feed.feed == TFeed::Track && shader.values.count(feed.name) != 0) {
+            feed.feed = TFeed::Value; // a `uniform` line gives it
+        }
+    }
     for (const TUniformFeed& feed : shader.feeds) {
         if (feed.feed == TFeed::PreviousFrame) {
             state.usesPrevious = true;

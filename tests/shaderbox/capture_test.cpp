@@ -109,6 +109,25 @@ TEST(ShaderboxCapture, FeedbackGivesTheSameFramesWhateverTheRangesAndJobs) {
     }
 }
 
+// --check builds every shader the demo loads and tells an error at the shader's own line.
+TEST(ShaderboxCapture, CheckTellsAShadersErrorAtItsLine) {
+    if (!fs::exists(testing_support::BuildDir() / "examples" / "cubefield" / "music.mp3")) {
+        GTEST_SKIP() << "the cube field example is not staged";
+    }
+    testing_support::TempDir dir;
+    MakeDemo(dir / "bad", {"box load good,post:crt", "box load bad,data/bad.frag"},
+             {"box draw bad"});
+    testing_support::WriteFile(dir / "bad" / "data" / "bad.frag",
+                               "void mainImage(out vec4 f, in vec2 p) {\n"
+                               "    f = vec4(1.0) * unknown;\n"
+                               "}\n");
+    const ProcessResult result = RunPlayer(dir.Path(), {"--check", "bad"});
+    EXPECT_NE(result.exitCode, 0);
+    const std::string all = result.out + result.err;
+    EXPECT_NE(all.find("demo.dmo:6: shaderbox: data/bad.frag:2:"), std::string::npos) << all;
+    EXPECT_EQ(all.find("crt"), std::string::npos) << all;
+}
+
 // A shader that never finishes its frame: the player names it, with the line that drew it, and
 // ends instead of hanging.
 TEST(ShaderboxCapture, AShaderThatNeverFinishesIsNamedAndTheRunEnds) {

@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <cmath>
+#include <set>
 
 namespace shaderbox_test {
 namespace {
@@ -146,6 +148,93 @@ TEST_F(ShaderboxTest, ArgumentMistakesAreTold) {
         const auto reports = Reports([&] { Call(c.method, c.text); });
         ASSERT_EQ(reports.size(), 1u) << c.method << " " << c.text;
         EXPECT_NE(reports[0].find(c.told), std::string::npos) << reports[0];
+    }
+}
+
+} // namespace
+} // namespace shaderbox_test
+
+namespace shaderbox_test {
+namespace {
+
+// A float uniform without a value of its own reads the sync track of its name each frame; one
+// with a value in the source, or given by a `uniform` line, does not.
+TEST_F(ShaderboxTest, FloatUniformsReadTheTracksOfTheirNames) {
+    std::vector<std::string> asked;
+    HostState().Tracks.Find = [&](const std::string& name) {
+        asked.push_back(name);
+        return static_cast<int32_t>(asked.size());
+    };
+    HostState().Tracks.ValueAt = [](int32_t track, double ms) {
+        return track * 0.1 + ms / 10000.0;
+    };
+    Write("data/t.frag",
+          "uniform float red;\n"
+          "uniform float green = 0.5;\n"
+          "uniform float blue;\n"
+          "void mainImage(out vec4 f, in vec2 p) { f = vec4(red, green, blue, 1.0); }\n");
+    Call("load", "t,data/t.frag");
+    Call("uniform", "t,blue,0.75");
+    EXPECT_EQ(asked, (std::vector<std::string>{"red", "blue"}));
+    for (const double ms : {0.0, 2000.0}) {
+        Frame(1, ms);
+        Call("draw", "t");
+        const auto pixel = stage_test::SharedGL().PixelAt(10, 10);
+        const int expectedRed = static_cast<int>(std::lround(255 * (0.1 + ms / 10000.0)));
+        EXPECT_NEAR(pixel[0], expectedRed, 1) << ms;
+        EXPECT_NEAR(pixel[1], 128, 1) << "its own value";
+        EXPECT_NEAR(pixel[2], 191, 1) << "the uniform line's";
+    }
+}
+
+// Bonzomatic's pictures and spectra are bound by their names; the spectra come from the
+// player's layouts at the frame's time.
+TEST_F(ShaderboxTest, BonzomaticTexturesAreBoundByTheirNames) {
+    std::vector<int32_t> layouts;
+    HostState().Audio.Spectrum = [&](double, int32_t layout, float* values, int32_t count) {
+        layouts.push_back(layout);
+        for (int32_t i = 0; i < count; ++i) {
+            values[i] = layout == QUORIN_SPECTRUM_FFT            ? 0.25f
+                        : layout == QUORIN_SPECTRUM_FFT_SMOOTHED ? 0.5f
+                                                                 : 0.75f;
+        }
+        return count;
+    };
+    Write("data/b.frag",
+          "#version 410 core\n"
+          "uniform sampler1D texFFT; uniform sampler1D texFFTSmoothed;\n"
+          "uniform sampler1D texFFTIntegrated; uniform sampler2D texChecker;\n"
+          "uniform sampler2D texNoise; uniform vec2 v2Resolution;\n"
+          "layout(location = 0) out vec4 out_color;\n"
+          "void main(void) {\n"
+          "    vec2 uv = gl_FragCoord.xy / v2Resolution;\n"
+          "    if (uv.x < 0.5) {\n"
+          "        out_color = vec4(texture(texFFT, 0.5).r, texture(texFFTSmoothed, 0.5).r,\n"
+          "                         texture(texFFTIntegrated, 0.5).r, 1.0);\n"
+          "    } else {\n"
+          "        out_color = uv.y < 0.5 ? textureLod(texChecker, vec2(1.0 / 512.0), 0.0)\n"
+          "                               : vec4(texture(texNoise, uv).rgb, 1.0);\n"
+          "    }\n"
+          "}\n");
+    Call("load", "b,data/b.frag");
+    Frame(1, 1000);
+    Call("draw", "b");
+    Save("bonzomatic-textures");
+    const auto fft = stage_test::SharedGL().PixelAt(100, 300);
+    EXPECT_NEAR(fft[0], 64, 1);
+    EXPECT_NEAR(fft[1], 128, 1);
+    EXPECT_NEAR(fft[2], 191, 1);
+    EXPECT_EQ(stage_test::SharedGL().PixelAt(700, 500)[0], 230) << "the checker's light square";
+    // Noise: many different values.
+    std::set<int> noise;
+    for (int x = 420; x < 800; x += 7) {
+        noise.insert(stage_test::SharedGL().PixelAt(x, 100)[0]);
+    }
+    EXPECT_GT(noise.size(), 20u);
+    const std::set<int32_t> asked(layouts.begin(), layouts.end());
+    for (const int32_t layout :
+         {QUORIN_SPECTRUM_FFT, QUORIN_SPECTRUM_FFT_SMOOTHED, QUORIN_SPECTRUM_FFT_INTEGRATED}) {
+        EXPECT_EQ(asked.count(layout), 1u) << layout;
     }
 }
 

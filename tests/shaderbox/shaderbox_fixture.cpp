@@ -55,7 +55,7 @@ std::vector<unsigned char> ShaderboxTest::Pixels() const {
 }
 
 void ShaderboxTest::Save(const std::string& name) const {
-    const std::filesystem::path folder = testing_support::BuildDir() / "shaderbox-pictures";
+    const std::filesystem::path folder = testing_support::BuildDir() / "shaderbox-test-pictures";
     std::filesystem::create_directories(folder);
     const std::vector<unsigned char> rgba = Pixels();
     const int w = stage_test::SharedGL().Width();

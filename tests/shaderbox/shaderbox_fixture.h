@@ -27,7 +27,7 @@ protected:
     void Write(const std::string& name, const std::string& text) const { dir_->Write(name, text); }
     std::filesystem::path Path(const std::string& name) const { return *dir_ / name; }
     // The picture as RGBA rows from the bottom up; and saved as PNG under the build folder's
-    // shaderbox-pictures/ for a person to look at.
+    // shaderbox-test-pictures/ for a person to look at.
     std::vector<unsigned char> Pixels() const;
     void Save(const std::string& name) const;
     // What the plug-in reported during `action`.
