@@ -1,0 +1,234 @@
+// Draws the pictures of plugins/shaderbox/README.md: each feature at work, as small PNG files of
+// one to four frames side by side.
+//
+//   shaderbox-pictures OUTPUT_FOLDER
+//
+// It loads the built plug-ins from build/plugins and runs in this folder's shaders/ (the
+// shaders the pictures show), offscreen, so it needs no display. The soundtrack's analysis is
+// a made-up one.
+#include "player/core/host_services.h"
+#include "player/core/plugin.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/test_support.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 200; // one frame
+constexpr int kHeight = 150;
+
+class TInstance {
+public:
+    TInstance(const std::string& plugin, const std::string& name) {
+        plugin_.SetID(name);
+        plugin_.LoadLibraryFile((testing_support::BuildDir() / "plugins" / plugin).string());
+        plugin_.Init("0");
+    }
+    bool Ok() const { return plugin_.Loaded(); }
+    void operator()(const std::string& method, const std::string& text) const {
+        plugin_.Execute(method.c_str());
+        plugin_.CallMethod(method, text.c_str());
+    }
+    void Time(int ms) const { plugin_.SetTime(std::to_string(ms).c_str()); }
+
+private:
+    TPlugin plugin_;
+};
+
+struct TScene {
+    TInstance stage{"stagehand", "stage"};
+    TInstance cubes{"prismlawn", "cubes"};
+    TInstance box{"shaderbox", "box"};
+    int64_t frame = 0;
+
+    void CubeField() const {
+        stage("light", "0,3,0");
+        stage("camera", "-3,4,12,6.75,6.75,6.75");
+        stage("color", "1,0.62,0.25");
+        cubes("draw2", "0");
+    }
+};
+
+// Draws frame `scene.frame` at `ms` as the player would and puts it at `column`.
+void Frame(TScene& scene, int ms, const std::function<void()>& draw,
+           std::vector<unsigned char>& picture, int columns, int column) {
+    HostState().TimeMs = ms;
+    HostState().FrameIndex = scene.frame++;
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(kWidth) / kHeight, 1.0, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    scene.stage.Time(ms);
+    scene.cubes.Time(ms);
+    scene.box.Time(ms);
+    scene.stage("clear", "0.2,0.29,0.35");
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.stage("reset", "");
+    draw();
+    scene.stage("reset", "");
+    glFinish();
+    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    const size_t stride = static_cast<size_t>(kWidth) * columns * 3;
+    for (int y = 0; y < kHeight; ++y) {
+        std::memcpy(&picture[static_cast<size_t>(kHeight - 1 - y) * stride +
+                             static_cast<size_t>(column) * kWidth * 3],
+                    &rgb[static_cast<size_t>(y) * kWidth * 3], static_cast<size_t>(kWidth) * 3);
+    }
+}
+
+bool WritePicture(const fs::path& path, const std::vector<unsigned char>& rgb, int columns) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(kWidth * columns);
+    image.height = kHeight;
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
+        std::fprintf(stderr, "shaderbox-pictures: cannot write %s: %s\n", path.c_str(),
+                     image.message);
+        return false;
+    }
+    return true;
+}
+
+// One picture of several frames, each drawn by draws[i] at times[i] ms.
+bool Picture(TScene& scene, const fs::path& path, const std::vector<int>& times,
+             const std::vector<std::function<void()>>& draws) {
+    const int columns = static_cast<int>(draws.size());
+    std::vector<unsigned char> picture(static_cast<size_t>(kWidth) * columns * kHeight * 3);
+    for (int i = 0; i < columns; ++i) {
+        Frame(scene, times[static_cast<size_t>(i)], draws[static_cast<size_t>(i)], picture, columns,
+              i);
+    }
+    return WritePicture(path, picture, columns);
+}
+
+void FakeAudio() {
+    HostState().Audio.Spectrum = [](double ms, int32_t, float* values, int32_t count) {
+        const double t = ms / 1000.0;
+        for (int32_t i = 0; i < count; ++i) {
+            values[i] = static_cast<float>((0.55 + 0.45 * std::sin(t * 2.7 + i * 0.05)) *
+                                           std::exp(-i / 300.0));
+        }
+        return count;
+    };
+    HostState().Audio.Waveform = [](double ms, float* samples, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            samples[i] = static_cast<float>(0.6 * std::sin(i * 0.07 + ms / 100.0));
+        }
+        return count;
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: shaderbox-pictures OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const fs::path out = fs::absolute(argv[1]);
+    fs::create_directories(out);
+    testing_support::GLContext gl(kWidth, kHeight);
+    if (!gl.Ok()) {
+        std::fprintf(stderr, "shaderbox-pictures: no OpenGL context\n");
+        return 1;
+    }
+    const fs::path shaders = testing_support::SourceDir() / "tools" / "shaderbox-pictures";
+    if (chdir(shaders.c_str()) != 0) {
+        return 1;
+    }
+    HostState().Width = kWidth;
+    HostState().Height = kHeight;
+    HostState().RunKind = QUORIN_RUN_CAPTURE;
+    FakeAudio();
+    TScene scene;
+    if (!scene.stage.Ok() || !scene.cubes.Ok() || !scene.box.Ok()) {
+        std::fprintf(stderr, "shaderbox-pictures: build the plug-ins first\n");
+        return 1;
+    }
+    TInstance& box = scene.box;
+    box("load", "plasma,shaders\\plasma.frag");
+    box("load", "tunnel,shaders/tunnel.frag");
+    box("load", "rings,shaders/rings.frag");
+    bool ok = Picture(scene, out / "forms.png", {2000, 2000, 2000},
+                      {[&] { box("draw", "plasma"); }, [&] { box("draw", "tunnel"); },
+                       [&] { box("draw", "rings"); }});
+
+    box("load", "dot,shaders/dot.frag");
+    box("load", "trail,shaders/trail.frag");
+    box("target", "trail,trail");
+    box("channel", "trail,0,buffer:trail");
+    box("channel", "trail,1,frame");
+    box("load", "show,shaders/show.frag");
+    box("channel", "show,0,buffer:trail");
+    {
+        const int columns = 3;
+        std::vector<unsigned char> picture(static_cast<size_t>(kWidth) * columns * kHeight * 3);
+        scene.frame = 0;
+        for (int ms = 0, column = 0; ms <= 2400; ms += 40) {
+            std::vector<unsigned char> ignored(picture.size());
+            const bool keep = ms == 800 || ms == 1600 || ms == 2400;
+            Frame(
+                scene, ms,
+                [&] {
+                    glClearColor(0, 0, 0, 1);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                    box("draw", "dot");
+                    box("draw", "trail");
+                    box("draw", "show");
+                },
+                keep ? picture : ignored, columns, keep ? column++ : 0);
+        }
+        ok = WritePicture(out / "feedback.png", picture, columns) && ok;
+    }
+
+    const char* posts[] = {"blur", "bloom", "grade", "vignette", "chromatic", "crt"};
+    std::vector<std::function<void()>> draws = {[&] { scene.CubeField(); }};
+    for (const char* post : posts) {
+        box("load", std::string(post) + ",post:" + post);
+        draws.push_back([&scene, &box, post] {
+            scene.CubeField();
+            box("draw", post);
+        });
+    }
+    ok = Picture(scene, out / "post.png", std::vector<int>(draws.size(), 3000), draws) && ok;
+
+    box("load", "spectrum,shaders/spectrum.frag");
+    box("channel", "spectrum,0,audio");
+    ok = Picture(scene, out / "audio.png", {1000, 2000, 3000},
+                 {[&] { box("draw", "spectrum"); }, [&] { box("draw", "spectrum"); },
+                  [&] { box("draw", "spectrum"); }}) &&
+         ok;
+
+    box("load", "glow,shaders/glow.frag");
+    std::vector<std::function<void()>> blends;
+    for (const char* mode : {"replace", "add", "alpha"}) {
+        blends.push_back([&scene, &box, mode] {
+            scene.CubeField();
+            box("blend", std::string("glow,") + mode);
+            box("draw", "glow");
+        });
+    }
+    ok = Picture(scene, out / "blend.png", {3000, 3000, 3000}, blends) && ok;
+    return ok ? 0 : 1;
+}
