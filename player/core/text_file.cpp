@@ -1,8 +1,11 @@
 #include "player/core/text_file.h"
 
 #include "common/file_read.h"
+#include "common/message.h"
 
 #include <cerrno>
+#include <set>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -16,6 +19,22 @@ constexpr int kInvalidNumber = 106;
 
 // The end-of-file marker of old DOS text files: nothing after it is read.
 constexpr char kEndOfFileMark = 0x1A;
+
+// What some editors put before the first line of a text file they save as UTF-8.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Drops a byte-order mark from the start of `data`, the text of `path`, saying so once a run
+// for each file: the file reads as it would without it.
+void SkipByteOrderMark(std::string& data, const std::string& path) {
+    if (data.compare(0, kUtf8ByteOrderMark.size(), kUtf8ByteOrderMark) != 0) {
+        return;
+    }
+    data.erase(0, kUtf8ByteOrderMark.size());
+    static std::set<std::string> told;
+    if (told.insert(path).second) {
+        Note(path + " starts with a UTF-8 byte-order mark (bytes EF BB BF), which is skipped");
+    }
+}
 
 bool FolderExists(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -119,6 +138,7 @@ std::unique_ptr<TTextFile> TTextFile::Open(const std::string& path, uint64_t max
     const std::string detail = "cannot read " + path + ": " + FileReadProblem(read, maxBytes);
     switch (read.status) {
     case TFileStatus::Ok:
+        SkipByteOrderMark(data, path);
         return std::unique_ptr<TTextFile>(new TTextFile(std::move(data), path));
     case TFileStatus::NotFound:
     case TFileStatus::Unreadable:

@@ -1,7 +1,8 @@
 // Reading demo project files and plug-in method lists.
 //
 // Both are 8-bit text. A line ends with CR LF or LF; a CR that no LF follows is dropped from a
-// text line. A byte 0x1A ends the file wherever it stands. Reading past the end is no error: an
+// text line. A byte 0x1A ends the file wherever it stands. A UTF-8 byte-order mark before the
+// first line is skipped (with one note a run for each file). Reading past the end is no error: an
 // integer reads as 0, a text line as empty.
 //
 // Failures to open or read a file, and a malformed integer, are fatal errors: the reader throws

@@ -85,6 +85,54 @@ TEST(OpenProjectFile, VersionLineIsOptional) {
     }
 }
 
+// Some editors start a UTF-8 file with a byte-order mark: the file reads as without it, and
+// a note says so once for each file, however often it is read.
+TEST(OpenProjectFile, AByteOrderMarkAtTheStartIsSkippedWithOneNote) {
+    testing_support::TempDir dir;
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* file;
+        std::string text;
+        const char* firstLine;
+        bool told;
+    } cases[] = {
+        {"a.dmo", mark + "version2\n5\n", "5", true},
+        {"b.dmo", mark + "7\r\n5\n", "7", true},
+        {"c.dmo", "version2\n" + mark + "5\n",
+         "\xEF\xBB\xBF"
+         "5",
+         false},
+        {"d.dmo",
+         "\xEF\xBB"
+         "7\n",
+         "\xEF\xBB"
+         "7",
+         false},
+        {"e.dmo", mark, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.Write(c.file, c.text);
+        const std::string path = (dir / c.file).string();
+        testing::internal::CaptureStderr();
+        for (int read = 0; read < 3; ++read) {
+            auto file = OpenProjectFile(path);
+            EXPECT_EQ(ReadTextLine(*file), c.firstLine);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.told ? "quorin: " + path +
+                                    " starts with a UTF-8 byte-order mark (bytes EF BB BF), "
+                                    "which is skipped\n"
+                              : "");
+    }
+    // A number right after the mark reads as a number, not as error 106.
+    dir.Write("n.dmo", mark + "42\n");
+    testing::internal::CaptureStderr();
+    auto file = TTextFile::Open((dir / "n.dmo").string());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadInteger(*file), 42);
+}
+
 TEST(OpenProjectFile, FatalErrorsCarryTheirNumber) {
     testing_support::TempDir dir;
     dir.Write("folder/file.dmo", "1\n");
