@@ -3,6 +3,7 @@
 #include "player/core/int_text.h"
 #include "player/core/timeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -51,44 +52,137 @@ std::vector<std::string> Wrapped(const std::string& text) {
 }
 
 std::string PlaybackState(const TDemo& demo, const TPlayback& playback) {
+    if (playback.AtEnd()) {
+        return "at the end (Exit): Space plays from " + SecondsText(playback.RestartMs()) + " s";
+    }
     if (playback.Paused()) {
         return "paused";
     }
     return demo.ProjectLoaded ? "playing" : "waiting for a demo that loads";
 }
 
+// The length of the UTF-8 sequence that starts at `at`, when it is a whole, shortest one for
+// a code point; 0 otherwise. `codePoint` is what it encodes.
+size_t Utf8Sequence(const std::string& text, size_t at, uint32_t& codePoint) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    uint32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
+    }
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    return codePoint >= least && codePoint <= 0x10FFFF && !surrogate ? length : 0;
+}
+
+void AppendEscape(std::string& out, unsigned char byte) {
+    static const char kHex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0F];
+}
+
 } // namespace
+
+std::string HudText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += text[i++];
+            continue;
+        }
+        uint32_t codePoint = 0;
+        const size_t length = byte >= 0x80 ? Utf8Sequence(text, i, codePoint) : 0;
+        if (length > 0 && codePoint >= 0xA0 && codePoint <= 0xFF) {
+            out += static_cast<char>(codePoint); // the font's Latin-1 glyph
+        } else {
+            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) {
+                AppendEscape(out, static_cast<unsigned char>(text[i + k]));
+            }
+        }
+        i += std::max<size_t>(length, 1);
+    }
+    return out;
+}
 
 std::vector<THudLine> HudLines(const TDemo& demo, const TPlayback& playback,
                                const THudFacts& facts) {
     std::vector<THudLine> lines;
-    lines.push_back({SecondsText(demo.CurrentTime()) + " s   position " + IntToText(demo.Position) +
-                         "   " + IntToText(facts.FramesPerSecond) + " FPS   " +
-                         PlaybackState(demo, playback),
-                     THudTone::Plain});
+    const auto add = [&lines](const std::string& text, THudTone tone) {
+        lines.push_back({HudText(text), tone});
+    };
+    add(SecondsText(demo.CurrentTime()) + " s   position " + IntToText(demo.Position) + "   " +
+            IntToText(facts.FramesPerSecond) + " FPS   " + PlaybackState(demo, playback),
+        THudTone::Plain);
     const TLoop& loop = playback.Loop();
-    lines.push_back({LoopLine(loop), loop.On && loop.Valid() ? THudTone::Plain : THudTone::Quiet});
-    lines.push_back({std::string("clock: ") +
-                         (playback.ClockSource() == TClockSource::Music ? "music" : "ticks"),
-                     THudTone::Quiet});
+    add(LoopLine(loop), loop.On && loop.Valid() ? THudTone::Plain : THudTone::Quiet);
+    add(std::string("clock: ") +
+            (playback.ClockSource() == TClockSource::Music ? "music" : "ticks"),
+        THudTone::Quiet);
     for (const std::string& line : facts.Sync) {
-        lines.push_back({line, THudTone::Quiet});
+        add(line, THudTone::Quiet);
     }
-    lines.push_back({facts.LoadState, THudTone::Quiet});
+    add(facts.LoadState, THudTone::Quiet);
 
     if (demo.ProjectLoaded) {
-        lines.push_back({"layers at position " + IntToText(demo.Position) + ":", THudTone::Quiet});
+        // The layers that run here first, in their order, then the others while there is room.
+        std::vector<int32_t> running;
+        std::vector<int32_t> idle;
         const int32_t count = demo.Layers->Count() + 1;
-        for (int32_t i = 0; i < count && static_cast<size_t>(i) < kHudMaxLayers; ++i) {
-            lines.push_back({LayerLine(demo.Layers->Items(i), demo.Position), THudTone::Plain});
+        for (int32_t i = 0; i < count; ++i) {
+            (demo.Layers->Items(i).BlockAt(demo.Position) != -1 ? running : idle).push_back(i);
         }
-        if (static_cast<size_t>(count) > kHudMaxLayers) {
-            lines.push_back(
-                {"  ... and " + std::to_string(count - kHudMaxLayers) + " more", THudTone::Quiet});
+        add("layers at position " + IntToText(demo.Position) + ": " +
+                std::to_string(running.size()) + " of " + std::to_string(count) + " run here",
+            THudTone::Quiet);
+        size_t shown = 0;
+        for (const std::vector<int32_t>* group : {&running, &idle}) {
+            for (const int32_t i : *group) {
+                if (shown == kHudMaxLayers) {
+                    break;
+                }
+                add(LayerLine(demo.Layers->Items(i), demo.Position),
+                    group == &running ? THudTone::Plain : THudTone::Quiet);
+                ++shown;
+            }
+        }
+        const size_t hiddenRunning = running.size() - std::min(running.size(), kHudMaxLayers);
+        const size_t hiddenIdle = running.size() + idle.size() - shown - hiddenRunning;
+        if (hiddenRunning > 0) {
+            add("  ... and " + std::to_string(hiddenRunning) + " more that run here" +
+                    (hiddenIdle > 0 ? ", " + std::to_string(hiddenIdle) + " with no block here"
+                                    : ""),
+                THudTone::Quiet);
+        } else if (hiddenIdle > 0) {
+            add("  ... and " + std::to_string(hiddenIdle) + " more with no block here",
+                THudTone::Quiet);
         }
     }
     for (const std::string& message : facts.Messages) {
-        for (std::string& line : Wrapped(message)) {
+        for (std::string& line : Wrapped(HudText(message))) {
             lines.push_back({std::move(line), THudTone::Warning});
         }
     }

@@ -37,15 +37,22 @@ inline constexpr size_t kHudMaxLayers = 24;
 // window shows about this many of the HUD's font.
 inline constexpr size_t kHudColumns = 110;
 
-// The lines, top to bottom:
-//   "12.345 s   position 1968   60 FPS   playing" (or "paused", or "waiting for a demo that
-//   loads" when none is loaded)
+// `text` as the HUD's font (Latin-1 glyphs) can draw it: printable ASCII as it is, a UTF-8
+// character of Latin-1 (U+00A0 to U+00FF) as its glyph, and every other byte - control
+// characters, bytes that are no UTF-8, characters the font has not - as an escape "\xEF", so
+// that an invisible byte shows and none comes out as another character.
+std::string HudText(const std::string& text);
+
+// The lines, top to bottom, each as HudText makes it:
+//   "12.345 s   position 1968   60 FPS   playing" (or "paused", "at the end (Exit): Space
+//   plays from 0.000 s", or "waiting for a demo that loads" when none is loaded)
 //   the loop: "loop 10.000 - 20.000 s, on", "loop off: no end set (O)", ...
 //   "clock: ticks" or "clock: music"
 //   the sync lines, when there are any: "row 80   beat 10   bar 2", "sync editor: ..."
 //   the last load
-//   "layers at position 1968:", then per layer "  name: block 2, 10.000 - 12.500 s" or
-//   "  name: -" when no block covers the position
+//   "layers at position 1968: 2 of 30 run here", then the layers a block covers there,
+//   "  name: block 2, 10.000 - 12.500 s", then the others, "  name: -" (quiet), at most
+//   kHudMaxLayers in all, and a line counting those left out
 //   the messages, each as a warning, broken after kHudColumns characters (the lines that go on
 //   indented).
 std::vector<THudLine> HudLines(const TDemo& demo, const TPlayback& playback,

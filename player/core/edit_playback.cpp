@@ -32,6 +32,7 @@ void TPlayback::Resume(TDemo& demo) {
         return;
     }
     paused_ = false;
+    atEnd_ = false;
     const int32_t ms = demo.CurrentTime();
     demo.StartClock();
     demo.SetCurrentTime(ms);
@@ -40,14 +41,23 @@ void TPlayback::Resume(TDemo& demo) {
 }
 
 void TPlayback::TogglePause(TDemo& demo) {
-    if (paused_) {
+    if (atEnd_) {
+        SeekTo(demo, RestartMs());
+        Resume(demo);
+    } else if (paused_) {
         Resume(demo);
     } else {
         Pause(demo);
     }
 }
 
+void TPlayback::PauseAtEnd(TDemo& demo) {
+    Pause(demo);
+    atEnd_ = true;
+}
+
 void TPlayback::SeekTo(TDemo& demo, int64_t ms) {
+    atEnd_ = false;
     const auto time = static_cast<int32_t>(std::clamp<int64_t>(ms, 0, kMaxTimeMs));
     demo.SetCurrentTime(time);
     demo.FrameIndex = 0;

@@ -49,7 +49,15 @@ public:
     // Resume runs both on from where they stand.
     void Pause(TDemo& demo);
     void Resume(TDemo& demo);
+    // Resume, or Pause; at the end (AtEnd), a play from RestartMs.
     void TogglePause(TDemo& demo);
+    // The demo asked to end (Exit): paused there, at the end, until the time moves. Playing on
+    // from the end would run the Exit again at once, so TogglePause starts again from
+    // RestartMs instead.
+    void PauseAtEnd(TDemo& demo);
+    bool AtEnd() const { return atEnd_; }
+    // Where a play from the end starts: the loop's start while the loop is on, else 0.
+    int32_t RestartMs() const { return loop_.On && loop_.Valid() ? loop_.StartMs : 0; }
     // The time, and the music, to `ms`, held between 0 and kMaxTimeMs. The pause stays as it is.
     void SeekTo(TDemo& demo, int64_t ms);
     void SeekBy(TDemo& demo, int32_t deltaMs);
@@ -75,6 +83,7 @@ private:
 
     TClockSource source_ = TClockSource::Ticks;
     bool paused_ = false;
+    bool atEnd_ = false;
     TLoop loop_;
 
     // The music clock. The mixer reports its position in steps of one mixing buffer (46 ms for

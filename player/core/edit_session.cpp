@@ -154,10 +154,12 @@ void TEditSession::RunFrame(TDemo& demo, TPlayback& playback) {
         if (playback.RunFrame(demo) == TFrameResult::Quit) {
             // Paused on a block that runs Exit, every frame runs it again: it is said once.
             demo.ExitRequested = false;
-            if (!playback.Paused()) {
-                playback.Pause(demo);
+            if (!playback.AtEnd()) {
+                playback.PauseAtEnd(demo);
                 Diagnostic("the demo ran Exit at " + SecondsText(demo.CurrentTime()) +
-                           " s; edit mode pauses there instead of ending");
+                           " s: edit mode stops at the end there instead of ending; Space plays "
+                           "again from " +
+                           SecondsText(playback.RestartMs()) + " s");
             }
         }
     } catch (const TIOError& failure) {

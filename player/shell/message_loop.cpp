@@ -36,8 +36,13 @@ void RefreshTitle(TPlayerShell& shell) {
         return;
     }
     shell.FrameRate = FrameRate(shell.FrameCount);
+    const TPlayback& playback = shell.Playback;
     const std::string title =
-        TitleText(*shell.Demo, shell.FrameRate) + (shell.Playback.Paused() ? kPausedTitleMark : "");
+        shell.Edit != nullptr
+            ? EditTitleText(*shell.Demo, shell.FrameRate) + (playback.AtEnd()    ? kAtEndTitleMark
+                                                             : playback.Paused() ? kPausedTitleMark
+                                                                                 : "")
+            : TitleText(*shell.Demo, shell.FrameRate) + (playback.Paused() ? kPausedTitleMark : "");
     SDL_SetWindowTitle(shell.Window.Handle, Utf8FromLatin1(title).c_str());
     shell.FrameCount = 0;
     shell.TitleShown = true;

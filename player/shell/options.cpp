@@ -315,11 +315,6 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
                 return Failure(std::string(option) + " only applies to a capture (--capture OUT)");
             }
         }
-        // Each load of edit mode draws in a context of its own, where a picture rendered
-        // offscreen (a --size larger than the screen) does not exist.
-        if (options.edit && wasGiven("--size")) {
-            return Failure("--size does not go with --edit, which plays in an 800 x 600 window");
-        }
         // A loop plays from its start unless told otherwise.
         if (options.loop && !wasGiven("--start")) {
             options.startMs = options.loopStartMs;

@@ -15,6 +15,12 @@ std::string TitleText(const TDemo& demo, int32_t rate) {
            " Real Time: " + IntToText(demo.CurrentTime());
 }
 
+std::string EditTitleText(const TDemo& demo, int32_t rate) {
+    return "Quorin V1.0 " + demo.Title.substr(0, kMaxTitleBytes) + "   [" + IntToText(rate) +
+           " FPS] " + "Time: " + IntToText(demo.Position) +
+           " ticks Real Time: " + IntToText(demo.CurrentTime()) + " ms";
+}
+
 std::string Utf8FromLatin1(const std::string& text) {
     std::string out;
     out.reserve(text.size());

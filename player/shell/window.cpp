@@ -123,7 +123,9 @@ bool StartVideo(bool offscreenFallback) {
 }
 
 // Play at a --size larger than the screen: a window as large as fits on the screen with the
-// picture's aspect, the frames rendered offscreen at the full size and shown scaled.
+// picture's aspect, the frames rendered offscreen at the full size and shown scaled. Edit mode
+// renders at the window's size instead: each of its loads draws in a context of its own, where
+// an offscreen picture made in another does not exist; the aspect is the same.
 void FitWindowToScreen(TPlayerShell& shell, int32_t& width, int32_t& height) {
     SDL_Rect screen{};
     if (SDL_GetDisplayUsableBounds(0, &screen) != 0 || (width <= screen.w && height <= screen.h)) {
@@ -132,6 +134,11 @@ void FitWindowToScreen(TPlayerShell& shell, int32_t& width, int32_t& height) {
     const TPictureRect fitted = FitPicture(width, height, screen.w, screen.h);
     width = std::max(fitted.Width, 1);
     height = std::max(fitted.Height, 1);
+    if (shell.EditMode) {
+        shell.PictureWidth = width;
+        shell.PictureHeight = height;
+        return;
+    }
     shell.Offscreen = true;
 }
 

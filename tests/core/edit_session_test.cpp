@@ -249,19 +249,75 @@ TEST_F(Session, ASaveIsLoadedOnceTheFilesHaveSettled) {
     }
 }
 
-TEST_F(Session, AnExitPausesInsteadOfEndingTheRun) {
+TEST_F(Session, AnExitStopsAtTheEndAndSpacePlaysAgainFromTheStart) {
     Save(TestProject("Exit", {{"end", {"Exit"}, 160}}));
     ASSERT_TRUE(Load()) << err;
     testing::internal::CaptureStderr();
     FrameAt(1000); // runs Exit
     FrameAt(1040); // would end the run
-    FrameAt(2000); // paused on the block: it runs Exit again
+    FrameAt(2000); // at the end on the block: it runs Exit again
     FrameAt(3000);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(playback.Paused());
+    EXPECT_TRUE(playback.AtEnd());
     EXPECT_FALSE(demo->ExitRequested);
-    EXPECT_EQ(said, "quorin: the demo ran Exit at 1.040 s; edit mode pauses there instead of "
-                    "ending\n");
+    EXPECT_EQ(said, "quorin: the demo ran Exit at 1.040 s: edit mode stops at the end there "
+                    "instead of ending; Space plays again from 0.000 s\n");
+
+    // Space at the end plays from 0, not from the Exit (which would stop it again at once).
+    session->HandleKey(TEditKey::PauseResume, demo, playback);
+    EXPECT_FALSE(playback.Paused());
+    EXPECT_FALSE(playback.AtEnd());
+    EXPECT_EQ(demo->CurrentTime(), 0);
+    EXPECT_EQ(Times(FrameAt(3500)), (std::vector<int32_t>{500}));
+    EXPECT_FALSE(playback.Paused());
+}
+
+// Where Space plays again from after an Exit, and what moves the time away from the end first.
+TEST_F(Session, FromTheEndSpacePlaysFromTheLoopsStartOrAfterASeekGoesOn) {
+    Save(TestProject("Exit", {{"end", {"Exit"}, 160}}));
+    ASSERT_TRUE(Load()) << err;
+    struct Case {
+        const char* what;
+        bool loop;           // a loop from 0.5 s to 2 s, on
+        TEditKey before;     // a key pressed at the end before Space
+        int32_t playsFromMs; // where Space then plays from
+    };
+    const Case cases[] = {
+        {"loop on", true, TEditKey::HudOnOff, 500},
+        {"a seek back first", false, TEditKey::Back1s, 40},
+        {"a frame step first", false, TEditKey::FrameBack, 1000},
+    };
+    uint32_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.loop) {
+            playback.SetLoop(500, 2000);
+        } else if (playback.Loop().On) {
+            playback.ToggleLoop();
+        }
+        session->HandleKey(TEditKey::ToStart, demo, playback);
+        if (playback.Paused()) {
+            session->HandleKey(TEditKey::PauseResume, demo, playback);
+        }
+        testing::internal::CaptureStderr();
+        FrameAt(at += 100);
+        FrameAt(at += 1000); // runs Exit
+        FrameAt(at += 40);   // stops at the end
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(playback.AtEnd());
+        const int32_t end = demo->CurrentTime();
+        session->HandleKey(c.before, demo, playback);
+        session->HandleKey(TEditKey::PauseResume, demo, playback);
+        EXPECT_FALSE(playback.Paused());
+        const int32_t expected = c.before == TEditKey::HudOnOff ? c.playsFromMs
+                                 : c.before == TEditKey::Back1s ? end - 1000
+                                                                : end - TPlayback::kFrameStepMs;
+        EXPECT_EQ(demo->CurrentTime(), expected);
+        if (c.before == TEditKey::HudOnOff) {
+            session->HandleKey(TEditKey::HudOnOff, demo, playback);
+        }
+    }
 }
 
 TEST_F(Session, ALayersCreateWithoutMethodListIsReportedAndTheRunGoesOn) {

@@ -97,6 +97,15 @@ TEST(ParseOptionsTest, MsaaTakesTheSamplesAPixel) {
     }
 }
 
+// Edit mode previews at any size: a 16:9 window, or one scaled to fit the screen.
+TEST(ParseOptionsTest, EditTakesASize) {
+    const ParsedOptions parsed = Parse({"--edit", "--size", "1280x720", "demo"});
+    ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
+    EXPECT_TRUE(parsed.options.edit);
+    EXPECT_EQ(parsed.options.width, 1280);
+    EXPECT_EQ(parsed.options.height, 720);
+}
+
 TEST(ParseOptionsTest, CheckReadsTheDemoFolderGiven) {
     const ParsedOptions parsed = Parse({"--check", "demos/one"});
     ASSERT_EQ(parsed.action, OptionsAction::Run) << parsed.error;
@@ -181,7 +190,6 @@ TEST(ParseOptionsTest, MalformedCommandLinesAreErrorsThatSayWhat) {
         {{"--capture", "out", "--fps", "25", "--clock", "ticks"}, "--clock"},
         {{"--check", "--capture", "out", "--fps", "25"}, "--check"},
         {{"--check=yes"}, "--check"},
-        {{"--edit", "--size", "1920x1080"}, "--size"},
         {{"--check", "--edit"}, "--edit"},
         {{"--loop", "1:2", "--check"}, "--loop"},
         {{"--check", "--clock", "music"}, "--clock"},

@@ -50,6 +50,19 @@ TEST(Title, ShowsTitleRatePositionAndClockTime) {
     EXPECT_EQ(TitleText(demo, FrameRate(0)), "Quorin V1.0    [0 FPS] Time: 0 Real Time: 0");
 }
 
+// Edit mode's title names its units; play's keeps its text exactly (above).
+TEST(Title, EditModeNamesTheUnitsOfItsValues) {
+    TDemo demo;
+    demo.Title = "Cube Field";
+    demo.Position = 1968;
+    demo.StartTick = 5000;
+    demo.LastTick = 17300;
+    EXPECT_EQ(EditTitleText(demo, FrameRate(6)),
+              "Quorin V1.0 Cube Field   [60 FPS] Time: 1968 ticks Real Time: 12300 ms");
+    EXPECT_EQ(TitleText(demo, FrameRate(6)),
+              "Quorin V1.0 Cube Field   [60 FPS] Time: 1968 Real Time: 12300");
+}
+
 TEST(Title, AHugeTitleIsCutAndKeepsTheFormat) {
     TDemo demo;
     demo.Title = std::string(kMaxTitleBytes, 'a') + std::string(3 << 20, 'b');

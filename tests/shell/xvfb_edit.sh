@@ -31,8 +31,9 @@ project "Edit Demo" >"$demo/demo.dmo"
 log=$demo/recorder.log
 
 number='([0-9]+)'
-playing="^Quorin V1\\.0 (.*)   \\[$number FPS\\] Time: $number Real Time: $number\$"
-paused="^Quorin V1\\.0 (.*)   \\[$number FPS\\] Time: $number Real Time: $number \\[paused\\]\$"
+# Edit mode's title names the units of its values.
+playing="^Quorin V1\\.0 (.*)   \\[$number FPS\\] Time: $number ticks Real Time: $number ms\$"
+paused="^Quorin V1\\.0 (.*)   \\[$number FPS\\] Time: $number ticks Real Time: $number ms \\[paused\\]\$"
 real_time() { title_is "$1" && echo "${BASH_REMATCH[4]}"; }
 
 # The times the plug-in was told, one per frame.
