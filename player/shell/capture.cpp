@@ -245,8 +245,10 @@ bool FrameCapture::BeforeFrame(bool exitRequested) {
         return false;
     }
     if (exitRequested && demoLast_ < 0) {
-        // An Exit in the frame before: this frame is drawn in full, and is the last.
+        // An Exit in the frame before: this frame is drawn in full, and is the last. A shared
+        // capture's parent counts its progress to it from now on.
         demoLast_ = frame_;
+        SendStatus("end " + std::to_string(demoLast_));
     }
     return true;
 }

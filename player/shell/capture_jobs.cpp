@@ -191,6 +191,27 @@ void FollowJobs(std::vector<Job>& jobs, int64_t total) {
     std::set<std::string> shown;
     const double start = NowSeconds();
     double lastProgress = -1.0;
+    // Counted to the demo's end once a process has seen it (an Exit), else to the last frame
+    // known before the capture began.
+    const auto showProgress = [&jobs, total, start](double now) {
+        int64_t end = -1;
+        for (const Job& job : jobs) {
+            end = job.end >= 0 && (end < 0 || job.end < end) ? job.end : end;
+        }
+        int64_t written = 0;
+        for (const Job& job : jobs) {
+            written +=
+                end < 0 ? job.written : std::clamp<int64_t>(end - job.first + 1, 0, job.written);
+        }
+        const int64_t frames =
+            end < 0 || jobs.empty() ? total : std::min(total, end - jobs.front().first + 1);
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "%lld of %lld frames captured by %zu processes, %.1f frames/s   ",
+                      static_cast<long long>(written), static_cast<long long>(frames), jobs.size(),
+                      now > start ? static_cast<double>(written) / (now - start) : 0.0);
+        ReportProgress(text);
+    };
     for (;;) {
         std::vector<pollfd> waiting;
         for (const Job& job : jobs) {
@@ -234,19 +255,11 @@ void FollowJobs(std::vector<Job>& jobs, int64_t total) {
         const double now = NowSeconds();
         if (lastProgress < 0.0 || now - lastProgress >= 0.5) {
             lastProgress = now;
-            int64_t written = 0;
-            for (const Job& job : jobs) {
-                written += job.written;
-            }
-            char text[128];
-            std::snprintf(text, sizeof text,
-                          "%lld of %lld frames captured by %zu processes, %.1f frames/s   ",
-                          static_cast<long long>(written), static_cast<long long>(total),
-                          jobs.size(),
-                          now > start ? static_cast<double>(written) / (now - start) : 0.0);
-            ReportProgress(text);
+            showProgress(now);
         }
     }
+    // Where every process has ended.
+    showProgress(NowSeconds());
     EndProgress();
     for (Job& job : jobs) {
         if (job.process > 0) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,19 +32,25 @@ protected:
 
     // The cube field's plug-ins in "demo", with a project of these layer lines (one layer
     // covering the whole timeline) and the cube field's music; false when it is not staged.
-    bool MakeDemo(const std::vector<std::string>& lines) {
+    // With `exitFromTick` 0 or more, a second layer runs Exit from that tick on.
+    bool MakeDemo(const std::vector<std::string>& lines, int exitFromTick = -1) {
         const fs::path example = testing_support::BuildDir() / "examples" / "cubefield";
         if (!fs::exists(example / "demo.dmo")) {
             return false;
         }
         fs::remove_all(dir_ / "demo");
         fs::copy(example, dir_ / "demo", fs::copy_options::recursive);
-        std::string project = "version2\n1\n-1\n0\n\n\nplugins\\\n\nLook\n0\nfield\n" +
+        std::string project = "version2\n1\n-1\n0\n\n\nplugins\\\n\nLook\n" +
+                              std::string(exitFromTick >= 0 ? "1" : "0") + "\nfield\n" +
                               std::to_string(lines.size() - 1) + "\n0\n-1\n";
         for (const std::string& line : lines) {
             project += line + "\n";
         }
-        project += "0\n5120\n1\ncubes\nprismlawn\nstage\nstagehand\n";
+        project += "0\n5120\n";
+        if (exitFromTick >= 0) {
+            project += "end\n0\n0\n-1\nExit\n" + std::to_string(exitFromTick) + "\n5120\n";
+        }
+        project += "1\ncubes\nprismlawn\nstage\nstagehand\n";
         testing_support::WriteFile(dir_ / "demo" / "demo.dmo", project);
         return true;
     }
@@ -96,6 +103,88 @@ TEST_F(CaptureLookTest, MultisampledEdgesHaveShadesAndEveryProcessDrawsTheSame) 
     }
     EXPECT_FALSE(ReadFile(dir_ / "none" / "frame_000002.png") ==
                  ReadFile(dir_ / "default" / "frame_000002.png"));
+}
+
+// Small frictions of authoring, each on the real player: a byte-order mark an editor put
+// before demo.dmo or a method list is skipped with one note, and the file plays as without
+// it; a shared capture counts its progress to the frame it ends on (the Exit), not to the end
+// of the music.
+TEST_F(CaptureLookTest, AuthoringPapercuts) {
+    const std::vector<std::string> field = {"stage reset", "stage color 1,0.62,0.25",
+                                            "cubes draw2 0"};
+    const std::vector<std::string> common = {"--no-video", "--fps", "4",          "--start", "1",
+                                             "--size",     "80x60", "--duration", "1"};
+    if (!MakeDemo(field)) {
+        GTEST_SKIP() << "the cube field example is not staged";
+    }
+    std::vector<std::string> args = {"--capture", "plain", "--jobs", "1"};
+    args.insert(args.end(), common.begin(), common.end());
+    args.push_back("demo");
+    ASSERT_EQ(Run(args).exitCode, 0);
+
+    const auto prepend = [this](const char* file, const std::string& bytes) {
+        const fs::path path = dir_ / "demo" / file;
+        testing_support::WriteFile(path, bytes + ReadFile(path));
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<std::string> args;
+        std::function<void(const ProcessResult&)> check;
+    };
+    const auto samePicturesAndOneNote = [this](const char* file) {
+        return [this, file](const ProcessResult& result) {
+            const std::string note = std::string("quorin: ") + file +
+                                     " starts with a UTF-8 byte-order mark (bytes EF BB BF), "
+                                     "which is skipped\n";
+            const size_t at = result.err.find(note);
+            EXPECT_NE(at, std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find(note, at + 1), std::string::npos) << "told once";
+            for (int i = 0; i < 4; ++i) {
+                const std::string frame = "frame_00000" + std::to_string(i) + ".png";
+                EXPECT_TRUE(ReadFile(dir_ / "case" / frame) == ReadFile(dir_ / "plain" / frame))
+                    << frame;
+            }
+        };
+    };
+    const Case cases[] = {
+        {"a byte-order mark before demo.dmo",
+         [&] { prepend("demo.dmo", mark); },
+         {"--jobs", "1"},
+         samePicturesAndOneNote("demo.dmo")},
+        {"a byte-order mark before a method list",
+         [&] { prepend("plugins/stagehand.inf", mark); },
+         {"--jobs", "2"},
+         samePicturesAndOneNote("plugins/stagehand.inf")},
+        {"--jobs counts to the Exit",
+         [&] { MakeDemo(field, 200); }, // Exit from 1.25 s: frames 0 to 2 (1 s to 1.5 s)
+         {"--jobs", "3", "--duration", "3"},
+         [this](const ProcessResult& result) {
+             EXPECT_TRUE(fs::exists(dir_ / "case" / "frame_000002.png"));
+             EXPECT_FALSE(fs::exists(dir_ / "case" / "frame_000003.png"));
+             // The last progress line, once every process has ended.
+             const size_t line =
+                 result.err.rfind("QuorinPlayerSmall: ", result.err.rfind("frames captured by"));
+             ASSERT_NE(line, std::string::npos) << result.err;
+             EXPECT_EQ(result.err.substr(line, 56),
+                       "QuorinPlayerSmall: 3 of 3 frames captured by 3 processes")
+                 << result.err;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeDemo(field);
+        c.prepare();
+        fs::remove_all(dir_ / "case");
+        std::vector<std::string> caseArgs = {"--capture", "case"};
+        caseArgs.insert(caseArgs.end(), common.begin(), common.end());
+        caseArgs.insert(caseArgs.end(), c.args.begin(), c.args.end());
+        caseArgs.push_back("demo");
+        const ProcessResult result = Run(caseArgs);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        c.check(result);
+    }
 }
 
 } // namespace
