@@ -63,7 +63,7 @@ IFS= read -r -t "$bound" line <&"${EDITOR[0]}" && [[ "$line" == row* ]] ||
 echo "greeted, asked for c.r, c.g, c.b; $line"
 
 number='([0-9]+)'
-paused="^Quorin V1\\.0 (.*)   \\[$number FPS\\] Time: $number Real Time: $number \\[paused\\]\$"
+paused="^Quorin V1\\.0 (.*)   \\[$number FPS\\] Time: $number ticks Real Time: $number ms \\[paused\\]\$"
 tell "pause 1"
 wait_until "$bound" title_is "$paused" || fail "the editor's pause did not pause: '$title'"
 echo "paused by the editor: $title"
