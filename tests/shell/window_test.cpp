@@ -283,4 +283,45 @@ TEST_F(LoopTest, TitleRefreshesWaitingTogetherMakeOneRefreshBeforeTheNextFrame) 
         << titleAtFrameTwo;
 }
 
+// Edit mode at a --size larger than the screen: a window as large as fits with the same aspect,
+// the frames drawn in it at its size (each load has a context of its own, where an offscreen
+// picture would not exist), and the title with its units.
+TEST_F(LoopTest, EditModeFitsALargeSizeToTheScreenAndDrawsInTheWindow) {
+    shell.EditMode = true;
+    shell.FitToScreen = true;
+    shell.ScreenWidth = 16000;
+    shell.ScreenHeight = 9000;
+    std::array<GLint, 4> viewport{};
+    int width = 0;
+    int height = 0;
+    GLint framebuffer = -1;
+    std::string title;
+    SDL_Rect screen{};
+    Run([&](int frame) {
+        if (frame == 1) {
+            SDL_Event timer{};
+            timer.type = shell.Window.TimerEventType;
+            timer.user.code = kTitleTimerId;
+            SDL_PushEvent(&timer);
+        } else if (frame == 2) {
+            glGetIntegerv(GL_VIEWPORT, viewport.data());
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+            SDL_GetWindowSize(shell.Window.Handle, &width, &height);
+            title = SDL_GetWindowTitle(shell.Window.Handle);
+            SDL_GetDisplayUsableBounds(0, &screen);
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    });
+    ASSERT_GT(screen.w, 0);
+    EXPECT_LE(width, screen.w);
+    EXPECT_LE(height, screen.h);
+    EXPECT_NEAR(static_cast<double>(width) / height, 16.0 / 9.0, 0.01);
+    EXPECT_EQ(framebuffer, 0) << "drawn in the window";
+    EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, width, height}));
+    EXPECT_EQ(shell.PictureWidth, width);
+    EXPECT_NE(title.find(" ticks Real Time: "), std::string::npos) << title;
+}
+
 } // namespace
