@@ -115,7 +115,7 @@ TEST_F(OffscreenSamplesTest, AMultisampledPictureHasShadesAlongItsEdges) {
 
 // The window of a run: multisampled as asked (or without, told once, where the driver has
 // none), with a stencil buffer. (Its pixels are not read here: Mesa's software drivers resolve
-// a window's samples only when the frame is shown.)
+// a window's samples only when the frame is shown. xvfb_msaa.sh looks at a shown window.)
 TEST(WindowSamplesTest, TheWindowIsMultisampledAsAskedWithAStencilBuffer) {
     for (const int32_t asked : {4, 0}) {
         SCOPED_TRACE("--msaa " + std::to_string(asked));
