@@ -4,7 +4,13 @@
 #include "common/paths.h"
 #include "plugins/meshvault/render.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -79,10 +85,10 @@ const TModelHandler::TLoadedFile* TModelHandler::LoadedFrom(const TFileIdentity&
     return nullptr;
 }
 
-void TModelHandler::Load(const std::string& name) {
+bool TModelHandler::Load(const std::string& name) {
     TModel& spare = Models[static_cast<size_t>(Count)];
     spare.Name = name;
-    firstEntry_.emplace(name, Count);
+    const bool first = firstEntry_.emplace(name, Count).second;
     struct stat st {};
     std::string hostPath;
     const bool identified = StatModelFile(name, st, hostPath);
@@ -118,18 +124,121 @@ void TModelHandler::Load(const std::string& name) {
     }
     ++Count;
     Models.resize(static_cast<size_t>(Count) + 1);
+    return first;
+}
+
+const TModel* TModelHandler::Entry(const std::string& name) const {
+    const auto first = firstEntry_.find(name);
+    return first == firstEntry_.end() ? nullptr : &Models[static_cast<size_t>(first->second)];
 }
 
 void TModelHandler::Draw(const std::string& name) const {
-    const auto first = firstEntry_.find(name);
-    if (first == firstEntry_.end()) {
+    const TModel* entry = Entry(name);
+    if (entry == nullptr) {
         WarnNotLoaded(name);
         return;
     }
-    const TModel& entry = Models[static_cast<size_t>(first->second)];
-    if (entry.Model != nullptr) {
-        entry.Model->Draw();
+    if (entry->Model == nullptr) {
+        return;
     }
+    if (!entry->Fitted) {
+        entry->Model->Draw();
+        return;
+    }
+    glPushMatrix();
+    glScalef(entry->FitScale, entry->FitScale, entry->FitScale);
+    glTranslatef(-entry->FitCentre.x, -entry->FitCentre.y, -entry->FitCentre.z);
+    entry->Model->Draw();
+    glPopMatrix();
+}
+
+void TModelHandler::Fit(const std::string& argument) {
+    const auto tell = [&](const std::string& problem) {
+        if (toldFits_.insert(argument).second) {
+            Diagnostic("fit " + argument + ": " + problem);
+        }
+    };
+    const size_t comma = argument.rfind(',');
+    if (comma == std::string::npos) {
+        tell("give the model's name and the size of its box, as in fit data\\ship.3ds,2");
+        return;
+    }
+    const std::string name = argument.substr(0, comma);
+    const std::string sizeText = argument.substr(comma + 1);
+    char* end = nullptr;
+    const double size = std::strtod(sizeText.c_str(), &end);
+    if (sizeText.empty() || end != sizeText.c_str() + sizeText.size() || !std::isfinite(size) ||
+        size <= 0) {
+        tell("the size '" + sizeText + "' is no number above 0; the model is drawn as it was");
+        return;
+    }
+    const TModel* found = Entry(name);
+    if (found == nullptr) {
+        tell("no model was loaded under the name '" + name + "'");
+        return;
+    }
+    TModel& entry = Models[static_cast<size_t>(found - Models.data())];
+    TVector3 low;
+    TVector3 high;
+    if (entry.Model == nullptr || !entry.Model->Bounds(low, high)) {
+        tell("the model draws nothing, so there is nothing to fit");
+        return;
+    }
+    const float largest = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    entry.Fitted = true;
+    entry.FitScale =
+        largest > 0 && std::isfinite(largest) ? static_cast<float>(size / largest) : 1.0f;
+    entry.FitCentre = TVector3{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+}
+
+bool TModelHandler::ModelBounds(const std::string& name, TVector3& min, TVector3& max) const {
+    const TModel* entry = Entry(name);
+    TVector3 low;
+    TVector3 high;
+    if (entry == nullptr || entry->Model == nullptr || !entry->Model->Bounds(low, high)) {
+        return false;
+    }
+    if (entry->Fitted) {
+        const auto place = [entry](const TVector3& v) {
+            return TVector3{(v.x - entry->FitCentre.x) * entry->FitScale,
+                            (v.y - entry->FitCentre.y) * entry->FitScale,
+                            (v.z - entry->FitCentre.z) * entry->FitScale};
+        };
+        low = place(low);
+        high = place(high);
+    }
+    min = low;
+    max = high;
+    return true;
+}
+
+std::string TModelHandler::Describe(const std::string& name) const {
+    const TModel* entry = Entry(name);
+    if (entry == nullptr || entry->Model == nullptr) {
+        return {};
+    }
+    size_t faces = 0;
+    for (const auto& object : entry->Model->Objects) {
+        faces += object->Faces.size();
+    }
+    const size_t objects = entry->Model->ObjectCount();
+    std::string text = std::to_string(objects) + (objects == 1 ? " object, " : " objects, ") +
+                       std::to_string(faces) + (faces == 1 ? " face" : " faces");
+    TVector3 low;
+    TVector3 high;
+    if (!ModelBounds(name, low, high)) {
+        return text + "; nothing is drawn";
+    }
+    const auto number = [](float v) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
+        return std::string(buffer);
+    };
+    return text + "; box x " + number(low.x) + " to " + number(high.x) + ", y " + number(low.y) +
+           " to " + number(high.y) + ", z " + number(low.z) + " to " + number(high.z) + " (" +
+           number(high.x - low.x) + " x " + number(high.y - low.y) + " x " +
+           number(high.z - low.z) + "), centre (" + number((low.x + high.x) / 2) + ", " +
+           number((low.y + high.y) / 2) + ", " + number((low.z + high.z) / 2) + ")";
 }
 
 void TModelHandler::WarnNotLoaded(const std::string& name) const {

@@ -17,6 +17,10 @@
 struct TModel {
     std::shared_ptr<T3DModel> Model;
     std::string Name;
+    // Set by fit: drawn scaled by FitScale about FitCentre, which lands on the origin.
+    bool Fitted = false;
+    float FitScale = 1.0f;
+    TVector3 FitCentre;
 };
 using TModelArray = std::vector<TModel>;
 
@@ -38,12 +42,26 @@ public:
     // said in one "quorin:" line (missing, not a file, not a 3DS file, damaged), and so is a
     // path that leaves the demo folder; each once per name. With the GL context current, a new
     // model's vertex buffers are made at once.
-    void Load(const std::string& name);
+    // True when no entry had that name before.
+    bool Load(const std::string& name);
     // Draws the first loaded entry whose name equals `name` byte for byte; nothing when none
     // does, and the first time for each such name one "quorin:" line says so (with the loaded
     // name meant, when one differs only in letter case or slash direction). No matrix or other
     // GL state is saved or set around the model's own drawing.
     void Draw(const std::string& name) const;
+    // fit "NAME,SIZE": from now on Draw of NAME draws the model scaled evenly so that the
+    // largest side of its box (T3DModel::Bounds) is SIZE units, with the box's centre at the
+    // origin of the current modelview matrix; pushed and popped around the model's drawing. A
+    // later fit replaces an earlier one. SIZE is a number above 0. A model of one point keeps
+    // its size and is only centred. What cannot be done (no such name, no size, nothing drawn
+    // to fit) is said in one line, once per argument.
+    void Fit(const std::string& argument);
+    // The box of the model drawn under `name`, as drawn (fit included). False when no model is
+    // loaded under that name or it draws nothing.
+    bool ModelBounds(const std::string& name, TVector3& min, TVector3& max) const;
+    // "7 objects, 2032 faces; box x -1.2 to 1.3, y 0 to 1.4, z -2 to 2 (2.5 x 1.4 x 4), centre
+    // (0.05, 0.7, 0)" for the model loaded under `name`; empty when there is none.
+    std::string Describe(const std::string& name) const;
 
     int32_t Count = 0;
     TModelArray Models;
@@ -64,9 +82,11 @@ private:
     // The file read before with this identity, while an entry still holds its model.
     const TLoadedFile* LoadedFrom(const TFileIdentity& identity);
     void WarnNotLoaded(const std::string& name) const;
+    const TModel* Entry(const std::string& name) const;
 
     std::vector<TLoadedFile> files_;
     std::unordered_map<std::string, int32_t> firstEntry_; // name -> index of its first entry
     std::set<std::string> toldLoads_;                     // names whose load problems were told
+    std::set<std::string> toldFits_;                      // fit arguments that could not be done
     mutable std::set<std::string> warnedNames_; // names drawModel was given that no load made
 };

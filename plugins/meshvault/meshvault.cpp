@@ -14,6 +14,12 @@
 //   loadModel   adds an entry for the 3DS file at the given path (relative to the working
 //               directory), even when the file cannot be read
 //   drawModel   draws the first entry loaded with exactly the given text
+//   fit         "NAME,SIZE": NAME is drawn from now on scaled evenly so that the largest side
+//               of its box is SIZE units, the box's centre at the origin of the current matrix
+//
+// In a --check run (the host says so) every model loaded is described on standard output, one
+// line each: its objects and faces, its box and its centre. ModelBounds gives the box of a
+// model to the player (for an on-screen display): not a listed method, a plain export.
 //
 // QUORIN_MESHVAULT_DRAW=immediate (read at InitDLL) sends every vertex on every draw instead of
 // drawing each object from its vertex buffers: the same pictures, for comparison. "buffered" or
@@ -24,7 +30,10 @@
 #include "plugins/meshvault/texture_library.h"
 #include "quorin_plugin.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -45,6 +54,12 @@ void ReleaseTexture(uint32_t texture) {
 }
 void AcquireTexture(uint32_t texture) {
     Textures.Acquire(texture);
+}
+
+// True in a --check run of the player.
+bool CheckRun() {
+    const QuorinHost* host = QuorinHostServices();
+    return QUORIN_HOST_HAS(host, run_kind) && host->run_kind() == QUORIN_RUN_CHECK;
 }
 
 } // namespace
@@ -74,8 +89,12 @@ QUORIN_EXPORT void setTimeDLL(const char* /*milliseconds*/) {}
 QUORIN_EXPORT void loadModel(const char* path) {
     if (ModelHandler != nullptr && path != nullptr) {
         Textures.BeginModel(path);
-        ModelHandler->Load(path);
+        const bool first = ModelHandler->Load(path);
         Textures.EndModel();
+        if (first && CheckRun()) {
+            std::printf("meshvault: loadModel %s: %s\n", path,
+                        ModelHandler->Describe(path).c_str());
+        }
     }
 }
 
@@ -83,4 +102,25 @@ QUORIN_EXPORT void drawModel(const char* name) {
     if (ModelHandler != nullptr && name != nullptr) {
         ModelHandler->Draw(name);
     }
+}
+
+QUORIN_EXPORT void fit(const char* argument) {
+    if (ModelHandler != nullptr && argument != nullptr) {
+        ModelHandler->Fit(argument);
+    }
+}
+
+// The box of the model drawn under `name` (fit included), in its own units: `box` receives
+// the least x, y, z and then the greatest. Returns 1, or 0 (box untouched) when no model is
+// loaded under that name or it draws nothing.
+QUORIN_EXPORT int32_t ModelBounds(const char* name, float* box) {
+    TVector3 low;
+    TVector3 high;
+    if (ModelHandler == nullptr || name == nullptr || box == nullptr ||
+        !ModelHandler->ModelBounds(name, low, high)) {
+        return 0;
+    }
+    const float values[6] = {low.x, low.y, low.z, high.x, high.y, high.z};
+    std::copy(std::begin(values), std::end(values), box);
+    return 1;
 }

@@ -243,3 +243,40 @@ TMaterial& T3DModel::AddMaterial() {
     }
     return Materials.emplace_back();
 }
+
+bool T3DModel::Bounds(TVector3& min, TVector3& max) const {
+    bool any = false;
+    TVector3 low;
+    TVector3 high;
+    for (const auto& object : Objects) {
+        if (!object->Visible) {
+            continue;
+        }
+        const size_t limit = std::min({static_cast<size_t>(std::max(object->VertexCount, 0)),
+                                       object->Vertices.size(), object->Normals.size()});
+        const auto inRange = [limit](int32_t k) {
+            return k >= 0 && static_cast<size_t>(k) < limit;
+        };
+        for (const TFace& face : object->Faces) {
+            if (!inRange(face.a) || !inRange(face.b) || !inRange(face.c)) {
+                continue;
+            }
+            for (const int32_t corner : {face.a, face.b, face.c}) {
+                const TVector3& v = object->Vertices[static_cast<size_t>(corner)];
+                if (!any) {
+                    low = v;
+                    high = v;
+                    any = true;
+                }
+                low = TVector3{std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+                high =
+                    TVector3{std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
+            }
+        }
+    }
+    if (any) {
+        min = low;
+        max = high;
+    }
+    return any;
+}

@@ -234,6 +234,10 @@ public:
     // the main chunk reader, and forgets the byte source.
     void FinishLoad();
     void Draw() const;
+    // The box around what Draw sends: every corner of every face whose corners are all within
+    // the object's arrays, over the visible objects, in the model's y-up coordinates. False,
+    // with `min` and `max` left alone, when there is no such face.
+    bool Bounds(TVector3& min, TVector3& max) const;
 
     std::vector<TMaterial> Materials;                // only during a load
     TByteSource* FileHandle = nullptr;               // only during a load

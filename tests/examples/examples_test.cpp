@@ -137,6 +137,23 @@ TEST(ExampleCheck, APluginsMessageMakesTheCheckWarn) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("crate.bmp"), std::string::npos) << run.err;
 }
+
+// The check describes every model the demo loads on standard output (objects, faces, box and
+// centre), which is no warning.
+TEST(ExampleCheck, TheCheckTellsEachModelsBox) {
+    const testing_support::ProcessResult run =
+        testing_support::RunProcess({QUORIN_PLAYER_PATH, "--check", Example("showcase").string()},
+                                    Example("showcase"), {}, 120);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* model : {"floor", "crate", "orb", "gem"}) {
+        const std::string line = "meshvault: loadModel data\\" + std::string(model) + ".3ds: ";
+        const size_t at = run.out.find(line);
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const std::string rest = run.out.substr(at, run.out.find('\n', at) - at);
+        EXPECT_NE(rest.find("; box x "), std::string::npos) << rest;
+        EXPECT_NE(rest.find("), centre ("), std::string::npos) << rest;
+    }
+}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(

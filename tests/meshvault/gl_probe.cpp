@@ -28,8 +28,8 @@ void ResetState() {
     }
 }
 
-std::vector<FeedbackPrimitive> Feedback(const std::function<void()>& draw) {
-    std::vector<GLfloat> buffer(1 << 16);
+std::vector<FeedbackPrimitive> Feedback(const std::function<void()>& draw, size_t floats) {
+    std::vector<GLfloat> buffer(floats);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
     draw();

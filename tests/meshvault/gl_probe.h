@@ -35,7 +35,8 @@ struct FeedbackPrimitive {
     GLenum kind;
     std::vector<FeedbackVertex> vertices;
 };
-std::vector<FeedbackPrimitive> Feedback(const std::function<void()>& draw);
+// `floats`: room for the feedback, 11 floats a vertex and 2 a polygon.
+std::vector<FeedbackPrimitive> Feedback(const std::function<void()>& draw, size_t floats = 1 << 16);
 
 // Where a model-space point lands with ResetState's matrices: (x, y) in pixels, z in 0..1.
 std::array<float, 3> WindowOf(float x, float y, float z);

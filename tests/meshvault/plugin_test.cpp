@@ -86,9 +86,10 @@ protected:
     std::unique_ptr<TPlugin> plugin_;
 };
 
-TEST_F(PluginTest, ListsItsTwoMethodsAndExportsNoBlockInfo) {
+TEST_F(PluginTest, ListsItsMethodsAndExportsNoBlockInfo) {
     EXPECT_EQ(plugin_->IndexOfMethod("loadModel"), 0);
     EXPECT_EQ(plugin_->IndexOfMethod("drawModel"), 1);
+    EXPECT_EQ(plugin_->IndexOfMethod("fit"), 2);
     EXPECT_TRUE(plugin_->HasInit());
     EXPECT_TRUE(plugin_->HasFree());
     EXPECT_TRUE(plugin_->HasExecute());
