@@ -10,7 +10,8 @@
 //               models and their textures
 //   FreeDLL     destroys the registry; afterwards loadModel and drawModel do nothing
 //   ExecuteDLL  nothing
-//   setTimeDLL  nothing: models do not depend on time
+//   setTimeDLL  the demo time models are drawn at: a model whose 3DS keyframer moves its
+//               objects is posed for it
 //   loadModel   adds an entry for the 3DS file at the given path (relative to the working
 //               directory), even when the file cannot be read
 //   drawModel   draws the first entry loaded with exactly the given text
@@ -84,7 +85,11 @@ QUORIN_EXPORT void FreeDLL(const char* /*unused*/) {
 
 QUORIN_EXPORT void ExecuteDLL(const char* /*method*/) {}
 
-QUORIN_EXPORT void setTimeDLL(const char* /*milliseconds*/) {}
+QUORIN_EXPORT void setTimeDLL(const char* milliseconds) {
+    if (milliseconds != nullptr) {
+        SetModelTime(std::strtod(milliseconds, nullptr));
+    }
+}
 
 QUORIN_EXPORT void loadModel(const char* path) {
     if (ModelHandler != nullptr && path != nullptr) {

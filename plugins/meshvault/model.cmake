@@ -5,6 +5,8 @@ add_library(meshvault_model STATIC
     ${CMAKE_CURRENT_LIST_DIR}/unit3ds.cpp
     ${CMAKE_CURRENT_LIST_DIR}/unit3ds.h
     ${CMAKE_CURRENT_LIST_DIR}/unit3ds_chunk.h
+    ${CMAKE_CURRENT_LIST_DIR}/unit3ds_keyframer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/unit3ds_keyframer.h
     ${CMAKE_CURRENT_LIST_DIR}/unit3ds_reader.cpp)
 target_include_directories(meshvault_model PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(meshvault_model PUBLIC quorin_message quorin_paths quorin_file_read)

@@ -37,6 +37,7 @@ void ApplySphereMap(bool enabled, GLenum coordinate, GLenum generation) {
 }
 
 TModelDrawing drawing = TModelDrawing::Buffered;
+double modelTime = 0;
 
 void Vertex(const TVector3& v) {
     glVertex3f(v.x, v.y, v.z);
@@ -367,11 +368,43 @@ void T3DObject::Draw() const {
 
 void T3DModel::Draw() const {
     const TClientArraysKept kept;
-    for (const auto& object : Objects) {
-        if (object->Visible) {
-            DrawObject(*object, kept.UseBuffers());
+    if (!Keyframer.moving) {
+        for (const auto& object : Objects) {
+            if (object->Visible) {
+                DrawObject(*object, kept.UseBuffers());
+            }
+        }
+        return;
+    }
+    const std::vector<TMatrix4> matrices = NodeMatrices(KeyframeAt(Keyframer, modelTime));
+    for (size_t o = 0; o < Objects.size(); ++o) {
+        const T3DObject& object = *Objects[o];
+        if (!object.Visible) {
+            continue;
+        }
+        bool placed = false;
+        for (size_t n = 0; n < matrices.size(); ++n) {
+            if (Keyframer.nodes[n].object != static_cast<int32_t>(o)) {
+                continue;
+            }
+            glPushMatrix();
+            glMultMatrixf(matrices[n].data());
+            DrawObject(object, kept.UseBuffers());
+            glPopMatrix();
+            placed = true;
+        }
+        if (!placed) {
+            DrawObject(object, kept.UseBuffers());
         }
     }
+}
+
+void SetModelTime(double ms) {
+    modelTime = ms;
+}
+
+double ModelTime() {
+    return modelTime;
 }
 
 void SetModelDrawing(TModelDrawing mode) {

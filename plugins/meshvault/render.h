@@ -22,6 +22,11 @@ TModelDrawing ModelDrawing();
 // says so; otherwise it is made empty.
 TModelDrawing ModelDrawingSetting(const char* value, std::string& problem);
 
+// The demo time models are drawn at, in ms (the plug-in's clock from setTimeDLL): a model whose
+// keyframer moves is posed for it. 0 until set.
+void SetModelTime(double ms);
+double ModelTime();
+
 // Makes the buffers of a model just loaded, so that its first frame costs no more than the
 // next. Needs the GL context current; does nothing when drawing immediately.
 void PrepareModel(const T3DModel& model);

@@ -225,6 +225,16 @@ void T3DModel::Clear() {
     }
     Objects.clear();
     Materials.clear();
+    Keyframer = TKeyframer{};
+}
+
+std::vector<TMatrix4> T3DModel::NodeMatrices(float frame) const {
+    std::vector<std::array<float, 12>> axes;
+    axes.reserve(Objects.size());
+    for (const auto& object : Objects) {
+        axes.push_back(object->LocalAxes);
+    }
+    return Keyframer.Matrices(frame, axes);
 }
 
 T3DObject& T3DModel::AddObject() {
@@ -248,9 +258,22 @@ bool T3DModel::Bounds(TVector3& min, TVector3& max) const {
     bool any = false;
     TVector3 low;
     TVector3 high;
-    for (const auto& object : Objects) {
+    // Each object with the placements it is drawn at: none (as stored) or its nodes' matrices.
+    const std::vector<TMatrix4> matrices =
+        Keyframer.moving ? NodeMatrices(Keyframer.firstFrame) : std::vector<TMatrix4>{};
+    for (size_t o = 0; o < Objects.size(); ++o) {
+        const auto& object = Objects[o];
         if (!object->Visible) {
             continue;
+        }
+        std::vector<const TMatrix4*> placements;
+        for (size_t n = 0; n < matrices.size(); ++n) {
+            if (Keyframer.nodes[n].object == static_cast<int32_t>(o)) {
+                placements.push_back(&matrices[n]);
+            }
+        }
+        if (placements.empty()) {
+            placements.push_back(nullptr);
         }
         const size_t limit = std::min({static_cast<size_t>(std::max(object->VertexCount, 0)),
                                        object->Vertices.size(), object->Normals.size()});
@@ -261,17 +284,21 @@ bool T3DModel::Bounds(TVector3& min, TVector3& max) const {
             if (!inRange(face.a) || !inRange(face.b) || !inRange(face.c)) {
                 continue;
             }
-            for (const int32_t corner : {face.a, face.b, face.c}) {
-                const TVector3& v = object->Vertices[static_cast<size_t>(corner)];
-                if (!any) {
-                    low = v;
-                    high = v;
-                    any = true;
+            for (const int32_t corner : {face.a, face.b, face.c})
+                for (const TMatrix4* placement : placements) {
+                    const TVector3& stored = object->Vertices[static_cast<size_t>(corner)];
+                    const TVector3 v =
+                        placement != nullptr ? Transformed(*placement, stored) : stored;
+                    if (!any) {
+                        low = v;
+                        high = v;
+                        any = true;
+                    }
+                    low =
+                        TVector3{std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
+                    high = TVector3{std::max(high.x, v.x), std::max(high.y, v.y),
+                                    std::max(high.z, v.z)};
                 }
-                low = TVector3{std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
-                high =
-                    TVector3{std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
-            }
         }
     }
     if (any) {

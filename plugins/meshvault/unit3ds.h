@@ -10,8 +10,10 @@
 #pragma once
 
 #include "common/file_read.h"
+#include "plugins/meshvault/unit3ds_keyframer.h"
 #include "plugins/meshvault/vectors.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -168,6 +170,7 @@ public:
     void ReadFaces(TChunk& chunk);
     void ReadFaceMaterial(TChunk& chunk, const T3DModel& model);
     void ReadTexCoords(TChunk& chunk);
+    void ReadLocalAxes(TChunk& chunk);
 
     bool Visible = true;
     std::string Name;
@@ -187,6 +190,8 @@ public:
     std::vector<TVector3> Normals;    // VertexCount unit normals after a load
     std::vector<TTexCoord> TexCoords; // TexCoordCount, indexed like Vertices
     std::vector<TFace> Faces;         // FaceCount triangles
+    // The mesh's local axes (chunk 0x4160): x, y and z axis and origin, file coordinates.
+    std::array<float, 12> LocalAxes{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     // The drawing code's compiled copy of the faces; none until it makes one.
     mutable std::unique_ptr<TDrawCache> DrawCache;
 };
@@ -233,14 +238,21 @@ public:
     // Ends a load: frees the material list (giving back the materials' texture references) and
     // the main chunk reader, and forgets the byte source.
     void FinishLoad();
+    // Draws every visible object; in a model whose keyframer moves (see TKeyframer::moving),
+    // each object once for every node that names it, placed by the node at the model time
+    // (render.h), and as stored when no node names it.
     void Draw() const;
+    // The matrix of every keyframer node at `frame` (TKeyframer::Matrices).
+    std::vector<TMatrix4> NodeMatrices(float frame) const;
     // The box around what Draw sends: every corner of every face whose corners are all within
-    // the object's arrays, over the visible objects, in the model's y-up coordinates. False,
-    // with `min` and `max` left alone, when there is no such face.
+    // the object's arrays, over the visible objects, in the model's y-up coordinates; for a
+    // keyframer that moves, as its nodes place the objects at the first frame of its segment.
+    // False, with `min` and `max` left alone, when there is no such face.
     bool Bounds(TVector3& min, TVector3& max) const;
 
     std::vector<TMaterial> Materials;                // only during a load
     TByteSource* FileHandle = nullptr;               // only during a load
     TChunk* RootChunk = nullptr;                     // only during a load, which owns it
     std::vector<std::unique_ptr<T3DObject>> Objects; // in file order
+    TKeyframer Keyframer;                            // the object nodes, none without 0xB000
 };

@@ -4,8 +4,9 @@
 // Read: the version, named objects with their mesh (vertices, faces, face material groups,
 // texture coordinates), and materials (name, ambient, diffuse and specular colours, shininess,
 // transparency, the file of texture map 1). Vertices are turned from the file's z-up to y-up.
-// Not read: the keyframer (no animation, no instancing), lights and cameras beyond an empty
-// object, smoothing groups, local axes, every map other than texture map 1, and map parameters.
+// The keyframer's object nodes and each mesh's local axes are read too (unit3ds_keyframer.h).
+// Not read: the keyframer's camera and light nodes, lights and cameras beyond an empty object,
+// smoothing groups, local axes, every map other than texture map 1, and map parameters.
 //
 // A damaged file never makes the reader leave its buffer or move backwards: a child that does
 // not fit its parent ends the parent, counts are checked against the bytes really there before
@@ -33,6 +34,8 @@ constexpr uint16_t kVertexList = 0x4110;
 constexpr uint16_t kFaceList = 0x4120;
 constexpr uint16_t kFaceMaterial = 0x4130;
 constexpr uint16_t kTexCoords = 0x4140;
+constexpr uint16_t kLocalAxes = 0x4160;
+constexpr uint16_t kKeyframer = 0xB000;
 constexpr uint16_t kMaterialEntry = 0xAFFF;
 constexpr uint16_t kMaterialName = 0xA000;
 constexpr uint16_t kAmbient = 0xA010;
@@ -172,8 +175,11 @@ void TChunk::ReadChunks(TChunk& parent) {
         case kMaterialEntry:
             Model->AddMaterial().ReadChunks(child, *Model);
             break;
+        case kKeyframer:
+            Model->Keyframer.ReadChunks(child);
+            break;
         default:
-            child.Skip(); // the keyframer and everything else
+            child.Skip();
             break;
         }
     });
@@ -196,6 +202,9 @@ void T3DObject::ReadChunks(TChunk& parent, T3DModel& model) {
             break;
         case kTexCoords:
             ReadTexCoords(child);
+            break;
+        case kLocalAxes:
+            ReadLocalAxes(child);
             break;
         default:
             child.Skip();
@@ -271,6 +280,20 @@ void T3DObject::ReadTexCoords(TChunk& chunk) {
     for (size_t i = 0; i < count; ++i) {
         TexCoords[i] = TTexCoord{LoadF32(records + i * 8), LoadF32(records + i * 8 + 4)};
     }
+}
+
+void T3DObject::ReadLocalAxes(TChunk& chunk) {
+    uint8_t bytes[48] = {};
+    if (chunk.ReadData(bytes) == sizeof bytes) {
+        std::array<float, 12> axes{};
+        for (size_t i = 0; i < axes.size(); ++i) {
+            axes[i] = LoadF32(bytes + 4 * i);
+        }
+        if (std::all_of(axes.begin(), axes.end(), [](float v) { return std::isfinite(v); })) {
+            LocalAxes = axes;
+        }
+    }
+    chunk.Skip();
 }
 
 void TMaterial::ReadChunks(TChunk& parent, T3DModel& model) {
@@ -393,9 +416,12 @@ bool T3DModel::LoadFromMemory(const void* data, size_t size, bool* is3ds) {
         source.MarkDamaged(); // a main chunk that cannot even hold its header holds nothing
     }
     root.ReadChunks(root);
+    std::vector<std::string> names;
     for (auto& object : Objects) {
         object->ComputeNormals();
+        names.push_back(object->Name);
     }
+    Keyframer.Resolve(names);
     const bool whole = !source.RanShort() && !source.Damaged();
     FinishLoad();
     return whole;

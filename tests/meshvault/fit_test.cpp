@@ -89,7 +89,9 @@ TEST_F(FitTest, EveryCorpusModelFitsTheSameBox) {
             continue;
         }
         ASSERT_EQ(Fit(name + ",1"), "");
-        const Box box = DrawnBox([&] { handler_.Draw(name); }, faces * 35 + 1024);
+        // Room for every face drawn, instances included.
+        const Box box =
+            DrawnBox([&] { handler_.Draw(name); }, std::max<size_t>(faces * 70, 1 << 22));
         ASSERT_TRUE(box.any);
         float largest = 0;
         for (int axis = 0; axis < 3; ++axis) {
