@@ -518,6 +518,19 @@ def main():
     else:
         out.append("(not run)\n")
 
+    out.append("## Shaders: a full-picture shader through shaderbox against a bare GL program\n")
+    out.append(
+        "*ours*: frames of a Shadertoy shader with a loop in every pixel drawn through "
+        "`shaderbox` (`setTimeDLL`, `draw`: its state saved and put back, its uniforms fed, one "
+        "covering triangle), each ended with glFinish, 800 × 600 on llvmpipe. *peer*: one GL "
+        "program of the same source with a `main()` calling `mainImage`, its two uniforms set, "
+        "a full-screen quad from a vertex buffer. CPU time is the whole process's, llvmpipe's "
+        "threads included. Goal: ours at most 1.05 × the peer in CPU time.\n")
+    met, judged = simple_table(tables.get("shader-frame", {}), "bare program", "at most 1.05 ×",
+                               cpu_ratio_at_most(1.05), out)
+    summary.append(("A shader's frame through shaderbox at most 1.05 × a bare program's", met,
+                    judged))
+
     out.extend(capture.report_section(args.results / "capture.json", summary, yes_no))
 
     doc = ["# Benchmarks\n",
