@@ -27,7 +27,7 @@ protected:
 
     std::unique_ptr<TDemo> demo;
     TPlayback playback;
-    THudFacts facts{60, "demo.dmo loaded", {"cannot load plug-in 'x'"}};
+    THudFacts facts{60, "demo.dmo loaded", {"cannot load plug-in 'x'"}, {}};
 };
 
 TEST_F(Hud, TimePlaybackLayersAndMessages) {
@@ -177,7 +177,7 @@ TEST(HudWithoutProject, ShowsThePlaybackAndWhyNothingPlays) {
     TDemo demo;
     TPlayback playback;
     const std::vector<THudLine> lines =
-        HudLines(demo, playback, {0, "no demo loaded (see below)", {"why"}});
+        HudLines(demo, playback, {0, "no demo loaded (see below)", {"why"}, {}});
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].Text, "0.000 s   position 0   0 FPS   waiting for a demo that loads");
     EXPECT_EQ(lines[3].Text, "no demo loaded (see below)");
@@ -189,7 +189,7 @@ TEST(HudMessages, LongOnesGoOnOverMoreLinesBrokenAtSpaces) {
     const std::string path(150, 'p');
     const std::string message = word + " " + word + " " + word + " " + word + " end";
     const std::vector<THudLine> lines =
-        HudLines(TDemo(), TPlayback(), {0, "", {message, "short", path}});
+        HudLines(TDemo(), TPlayback(), {0, "", {message, "short", path}, {}});
     const std::vector<std::string> expected = {
         word + " " + word + " " + word,  "  " + word + " end", "short", path.substr(0, kHudColumns),
         "  " + path.substr(kHudColumns),
