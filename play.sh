@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Plays an example demo in a window: installs what is missing, builds the player and the
 # example into build/, then runs build/QuorinPlayerSmall inside build/examples/NAME.
-#   ./play.sh [NAME]     NAME is a folder under examples/ (default: showcase)
+#   ./play.sh [NAME]     NAME is a folder under examples/ (default: showpiece)
 # Escape ends the demo early. With no display it captures the whole demo instead, to
 # build/capture/NAME/ (PNG frames, demo.mp4 when ffmpeg is installed, and contact_sheet.png
 # with a dozen frames from its start to its end).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
-name=${1:-showcase}
+name=${1:-showpiece}
 say() { echo "play.sh: $*" >&2; }
 
 headless=0
@@ -33,7 +33,7 @@ cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target QuorinPlayerSmall "example_$name"
 if ((headless)); then
     # No screen to play on: capture the demo to its Exit and show where it went. Ten frames a
-    # second keep the capture to about a minute on two cores and still make a watchable video.
+    # second keep the capture to a few minutes on two cores and still make a watchable video.
     fps=10
     out=build/capture/$name
     rm -rf "$out"

@@ -41,6 +41,10 @@ for bar in range(BARS):
         key("flash", bar * BAR, 0.5, LINEAR)
         key("flash", bar * BAR + 6, 0.0, STEP)
 
+# lift: the flash, gentler, for the ambient light of the lit scenes.
+for row, (value, interpolation) in sorted(tracks["flash"].items()):
+    key("lift", row, 0.12 + 0.3 * value, interpolation)
+
 # glitch: at the cuts between sections and on the claps of the climax.
 for bar in (4, 8, 16, 20, 28, 32, 36):
     key("glitch", bar * BAR - 2, 0.0, LINEAR)
@@ -77,17 +81,17 @@ key("speed", 40 * BAR, 0.1, STEP)
 # twist: the sponge folds over in the climax.
 key("twist", 28 * BAR, 0.0, SMOOTH)
 key("twist", 32 * BAR, 0.0, SMOOTH)
-key("twist", 36 * BAR, 1.6, STEP)
+key("twist", 36 * BAR, 0.45, STEP)
 
 # The cube field's camera: a slow orbit-like glide in bars 4-7, then a new view every two bars
 # (a cut on the downbeat) gliding for the two bars after it.
 views = [
-    ((-6, 9, 21), (2, 12, 26)),
-    ((24, 3, 20), (20, 6, 24)),
-    ((6.75, 6.75, 22), (6.75, 6.75, 12)),
-    ((-10, 20, -4), (-14, 14, 2)),
-    ((22, 14, -8), (18, 2, -12)),
-    ((2, 2, 2), (4, 3, 10)),
+    ((6.75, 6.75, 24), (6.75, 9, 15)),
+    ((16, 3, 16), (12, 6, 12)),
+    ((6.75, 7.5, 16), (6.75, 7.5, 9.5)),
+    ((-2, 14, 0), (2, 12, 4)),
+    ((14, 12, -2), (10, 3, -1)),
+    ((1, 1, 12), (3, 2, 4)),
 ]
 for n, (start, end) in enumerate(views):
     first = 4 * BAR if n == 0 else (8 + 2 * (n - 1)) * BAR
@@ -119,11 +123,11 @@ for bar in range(20, 28):
         key("bounce", row, 1.18, SMOOTH)
         key("bounce", row + 4, 1.0, STEP)
 
-# aberration: the colours part on the claps of the models' section.
+# aberration: the colours part on the claps of the models' section, by up to 8 pixels.
 for bar in range(20, 28):
     for beat in (1, 3):
         row = bar * BAR + beat * BEAT
-        key("aberration", row, 1.0, LINEAR)
+        key("aberration", row, 8.0, LINEAR)
         key("aberration", row + 4, 0.0, STEP)
 
 
