@@ -118,7 +118,7 @@ TNames Names(const TDemo& demo, const std::vector<TSite>& sites) {
     }
     for (const TSite& site : sites) {
         const TCommandParts parts = SplitCommand(*site.Text);
-        if (parts.FirstWord == "Create") {
+        if (VerbOf(parts.FirstWord) == TVerb::Create) {
             declare(parts.SecondWord);
         }
     }
@@ -158,14 +158,14 @@ void CheckCommand(const TDemo& demo, const TSite& site, const TNames& names, TWa
         }
         return;
     }
-    if (first == "Call" || first == "DoStack") {
+    if (VerbOf(first) == TVerb::Call || VerbOf(first) == TVerb::DoStack) {
         if (demo.Layers->IndexOf(parts.SecondWord) == -1 && warnings.Wanted()) {
             warnings.Add(site.Line, first + ": '" + parts.SecondWord + "' is no layer" +
                                         DidYouMean(parts.SecondWord, names.layers));
         }
         return;
     }
-    if (first == "SendBlockInfo") {
+    if (VerbOf(first) == TVerb::SendBlockInfo) {
         CheckInstanceName(parts.SecondWord, "SendBlockInfo: ", site.Line, names, warnings);
         return;
     }
@@ -173,12 +173,13 @@ void CheckCommand(const TDemo& demo, const TSite& site, const TNames& names, TWa
         return;
     }
     if (!names.IsInstance(first)) {
-        const auto verb = std::find_if(std::begin(kVerbs), std::end(kVerbs),
-                                       [&](const char* v) { return EqualNoCase(first, v); });
-        if (verb != std::end(kVerbs)) {
+        const auto verb =
+            std::find_if(std::begin(kVerbTable), std::end(kVerbTable),
+                         [&](const RVerb& v) { return EqualNoCase(first, v.Name); });
+        if (verb != std::end(kVerbTable)) {
             if (warnings.Wanted()) {
                 warnings.Add(site.Line, "'" + first + "' is no verb: verbs are case-sensitive; " +
-                                            "did you mean '" + *verb + "'?");
+                                            "did you mean '" + verb->Name + "'?");
             }
             return;
         }

@@ -4,6 +4,7 @@
 
 #include "player/core/check.h"
 #include "player/core/layers.h"
+#include "player/core/verbs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,14 +13,6 @@
 #include <vector>
 
 class TDemo;
-
-inline constexpr const char* kVerbs[] = {"SelectPlugin",  "Create",  "Exit", "Call",
-                                         "SendBlockInfo", "DoStack", "Tempo"};
-
-inline bool IsVerb(const std::string& word) {
-    return std::any_of(std::begin(kVerbs), std::end(kVerbs),
-                       [&](const char* verb) { return word == verb; });
-}
 
 // A command line of the project and where it stands.
 struct TSite {

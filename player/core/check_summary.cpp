@@ -33,8 +33,8 @@ TReach Reach(const TDemo& demo, const std::vector<TSite>& sites) {
     std::vector<int32_t> loadRoots;
     for (const TSite& site : sites) {
         const TCommandParts parts = SplitCommand(*site.Text);
-        const bool isDoStack = parts.FirstWord == "DoStack";
-        if (!isDoStack && parts.FirstWord != "Call") {
+        const bool isDoStack = VerbOf(parts.FirstWord) == TVerb::DoStack;
+        if (!isDoStack && VerbOf(parts.FirstWord) != TVerb::Call) {
             continue;
         }
         const int32_t target = demo.Layers->IndexOf(parts.SecondWord);
@@ -138,7 +138,7 @@ void FindEnd(const TDemo& demo, const std::vector<TSite>& sites, TDemoSummary& s
     const TReach reach = Reach(demo, sites);
     summary.End = TDemoSummary::TEnd::Never;
     for (const TSite& site : sites) {
-        if (SplitCommand(*site.Text).FirstWord != "Exit") {
+        if (VerbOf(SplitCommand(*site.Text).FirstWord) != TVerb::Exit) {
             continue;
         }
         const bool atLoad = site.Layer == -1 || reach.atLoad[static_cast<size_t>(site.Layer)];

@@ -2,6 +2,7 @@
 
 #include "player/core/demo.h"
 #include "player/core/host_services.h"
+#include "player/core/verbs.h"
 
 TCommandParts SplitCommand(const std::string& line) {
     TCommandParts parts;
@@ -32,44 +33,56 @@ void TDemo::RunCommand(const std::string& line) {
     }
     const TCommandParts parts = SplitCommand(line);
     const std::string& verb = parts.FirstWord;
-    if (verb == "SelectPlugin") {
+    switch (VerbOf(verb)) {
+    case TVerb::SelectPlugin:
         SelectedPlugin = parts.SecondWord;
-    } else if (verb == "Create") {
+        return;
+    case TVerb::Create:
         Instances->AddInstance(SelectedPlugin, parts.SecondWord);
-    } else if (verb == "Tempo") {
+        return;
+    case TVerb::Tempo:
         // Read before the demo starts (TDemoSync::Load): the tempo is the demo's, not a step.
-    } else if (verb == "Exit") {
+        return;
+    case TVerb::Exit:
         ExitRequested = true;
-    } else if (verb == "Call") {
+        return;
+    case TVerb::Call:
         RunLayerByName(parts.SecondWord);
-    } else if (verb == "SendBlockInfo") {
+        return;
+    case TVerb::SendBlockInfo: {
         const int32_t index = Instances->IndexOf(parts.SecondWord);
         if (index != -1) {
             const TDemoInstance& instance = Instances->Items(index);
             const THostPlaceScope place(-1, PluginDisplayName(instance.PluginName));
             instance.Plugin.GetBlockInfo(parts.Rest.c_str());
         }
-    } else if (verb == "DoStack") {
+        return;
+    }
+    case TVerb::DoStack: {
         const int32_t index = Layers->IndexOf(parts.SecondWord);
         if (index != -1) {
             RunLayerContent(index);
         }
-    } else {
-        const int32_t index = Instances->IndexOf(verb);
-        if (index == -1) {
-            return;
-        }
-        const TDemoInstance& instance = Instances->Items(index);
-        const THostPlaceScope place(-1, PluginDisplayName(instance.PluginName));
-        const TPlugin& plugin = instance.Plugin;
-        plugin.Execute(parts.SecondWord.c_str());
-        if (!parts.SecondWord.empty()) {
-            if (parts.Rest.find('$') == std::string::npos) {
-                plugin.CallMethod(parts.SecondWord, parts.Rest.c_str());
-            } else {
-                const std::string text = Sync->Substitute(parts.Rest, CurrentTime());
-                plugin.CallMethod(parts.SecondWord, text.c_str());
-            }
+        return;
+    }
+    case TVerb::None:
+        break;
+    }
+    // An instance call: INSTANCE METHOD ARGUMENTS.
+    const int32_t index = Instances->IndexOf(verb);
+    if (index == -1) {
+        return;
+    }
+    const TDemoInstance& instance = Instances->Items(index);
+    const THostPlaceScope place(-1, PluginDisplayName(instance.PluginName));
+    const TPlugin& plugin = instance.Plugin;
+    plugin.Execute(parts.SecondWord.c_str());
+    if (!parts.SecondWord.empty()) {
+        if (parts.Rest.find('$') == std::string::npos) {
+            plugin.CallMethod(parts.SecondWord, parts.Rest.c_str());
+        } else {
+            const std::string text = Sync->Substitute(parts.Rest, CurrentTime());
+            plugin.CallMethod(parts.SecondWord, text.c_str());
         }
     }
 }

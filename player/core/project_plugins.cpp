@@ -2,6 +2,7 @@
 
 #include "player/core/interpreter.h"
 #include "player/core/project.h"
+#include "player/core/verbs.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ void AddOnce(std::vector<std::string>& names, const std::string& name) {
 // The plug-in a SelectPlugin line chooses, or "".
 std::string SelectedBy(const std::string& line) {
     const TCommandParts parts = SplitCommand(line);
-    return parts.FirstWord == "SelectPlugin" ? parts.SecondWord : "";
+    return VerbOf(parts.FirstWord) == TVerb::SelectPlugin ? parts.SecondWord : "";
 }
 
 } // namespace

@@ -125,7 +125,7 @@ void TDemoSync::Load(const TDemo& demo) {
     for (const TSite& site : sites) {
         const TCommandParts parts = SplitCommand(*site.Text);
         TSyncTempo tempo;
-        if (site.Layer == -1 && parts.FirstWord == "Tempo" &&
+        if (site.Layer == -1 && VerbOf(parts.FirstWord) == TVerb::Tempo &&
             ParseTempo(parts.SecondWord + parts.Rest, tempo)) {
             Tracks.Tempo = tempo;
             TempoLine = site.Line;
@@ -237,7 +237,7 @@ std::vector<TDemoWarning> TDemoSync::Check(const TDemo& demo) const {
     std::set<std::string> toldNames;
     for (const TSite& site : Sites(demo)) {
         const TCommandParts parts = SplitCommand(*site.Text);
-        if (parts.FirstWord == "Tempo") {
+        if (VerbOf(parts.FirstWord) == TVerb::Tempo) {
             TSyncTempo tempo;
             if (site.Layer != -1) {
                 warnings.push_back({site.Line, "Tempo in a layer changes nothing: the tempo is "
