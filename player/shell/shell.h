@@ -19,6 +19,7 @@
 #include "player/core/edit_playback.h"
 #include "player/core/edit_session.h"
 #include "player/core/edit_sync.h"
+#include "player/shell/loading_pace.h"
 #include "player/shell/offscreen.h"
 #include "player/shell/sdl_music.h"
 #include "player/shell/text_font.h"
@@ -99,6 +100,8 @@ struct TPlayerShell {
     // Declared before the demo, which uses them until it is freed.
     TSdlMusicOutput Music;
     TTextFont Font;
+    // How often the loading screen is drawn during a load (loading_pace.h).
+    TLoadingScreenPace LoadingPace;
     TPlayerWindow Window;
     // Edit mode's HUD font, made in the current context when first drawn.
     TTextFont HudFont;

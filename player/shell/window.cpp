@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,33 @@ void FitWindowToScreen(TPlayerShell& shell, int32_t& width, int32_t& height) {
     shell.Offscreen = true;
 }
 
+// Draws one loading screen into the window, whatever the frames are rendered into, with the
+// font made again first when the load asked for it; shown unless `show` is false.
+void DrawLoadingScreenNow(TPlayerShell& shell, int32_t progress, bool show) {
+    if (shell.LoadingPace.TakeFontWish()) {
+        CreateTextFont(shell.Font, "Arial");
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(shell.Window.Handle, &width, &height);
+    std::function<void()> present;
+    if (show) {
+        present = [&shell] { SDL_GL_SwapWindow(shell.Window.Handle); };
+    }
+    DrawLoadingScreenPicture(progress, shell.Font, present, width, height);
+}
+
+// The time between two pictures of the display the window is on, in seconds (60 a second when
+// the display does not tell).
+double FrameInterval(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+        return 1.0 / mode.refresh_rate;
+    }
+    return 1.0 / 60.0;
+}
+
 } // namespace
 
 Uint32 PostTitleTimerEvent(Uint32 interval, void* eventType) {
@@ -162,20 +190,15 @@ void ConnectDemoToPlatform(TPlayerShell& shell) {
     platform.Ticks = [] { return static_cast<uint32_t>(SDL_GetTicks()); };
     platform.Music = &shell.Music;
     // The header pre-read draws before any window exists: nothing to draw on yet.
+    // At the pace the display shows pictures (loading_pace.h).
     platform.DrawLoadingScreen = [&shell](int32_t progress) {
-        if (shell.Window.Context != nullptr) {
-            // Into the window, whatever the frames are rendered into.
-            int width = 0;
-            int height = 0;
-            SDL_GL_GetDrawableSize(shell.Window.Handle, &width, &height);
-            DrawLoadingScreenPicture(
-                progress, shell.Font, [&shell] { SDL_GL_SwapWindow(shell.Window.Handle); }, width,
-                height);
+        if (shell.Window.Context != nullptr && shell.LoadingPace.Ask(progress)) {
+            DrawLoadingScreenNow(shell, progress, true);
         }
     };
     platform.CreateTextFont = [&shell] {
         if (shell.Window.Context != nullptr) {
-            CreateTextFont(shell.Font, "Arial");
+            shell.LoadingPace.AskFont();
         }
     };
     platform.ClearScreen = [] {
@@ -270,6 +293,7 @@ bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glLoadIdentity();
+    shell.LoadingPace.Begin(FrameInterval(window.Handle), window.Visible);
     shell.Demo->DrawLoadingScreen();
     glFlush();
     SDL_GL_SwapWindow(window.Handle);
@@ -280,6 +304,11 @@ bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_
         StartEditSession(shell, deviceContext);
     } else {
         shell.Demo->Start(deviceContext);
+    }
+    // The last screen the load asked for, when it was left out: the first frame starts from the
+    // state it leaves.
+    if (int32_t progress = 0; shell.LoadingPace.Finish(progress)) {
+        DrawLoadingScreenNow(shell, progress, shell.LoadingPace.Seen());
     }
     if (shell.Demo->Title.size() > kMaxTitleBytes) {
         Diagnostic("the title in " + std::string(kProjectFileName) + " is " +
