@@ -349,8 +349,7 @@ void TKeyframer::ReadChunks(TChunk& parent) {
 
 std::vector<TMatrix4>
 TKeyframer::Matrices(float frame, const std::vector<std::array<float, 12>>& localAxes) const {
-    // Each node's own placement, then the chain of its parents (a parent may come later in the
-    // file; a cycle is cut at the node count).
+    // Each node's own placement from its tracks (a parent may come later in the file).
     std::map<int32_t, size_t> byId;
     for (size_t n = 0; n < nodes.size(); ++n) {
         byId.emplace(nodes[n].id, n);
@@ -364,25 +363,47 @@ TKeyframer::Matrices(float frame, const std::vector<std::array<float, 12>>& loca
             Product(Translation(at[0], at[1], at[2]), Rotation(Orientation(node.rotation, frame))),
             Scaling(size));
     }
-    std::vector<TMatrix4> out(nodes.size());
+    // Each node's world placement: its parents' placements times its own, each node's made
+    // once (a chain of any length costs one product per node). A parent that is not there ends
+    // the chain; a loop of parents is cut where it closes.
+    enum : uint8_t { kNotYet, kOnChain, kDone };
+    std::vector<uint8_t> state(nodes.size(), kNotYet);
+    std::vector<TMatrix4> world(nodes.size());
+    std::vector<size_t> chain;
     for (size_t n = 0; n < nodes.size(); ++n) {
-        TMatrix4 world = own[n];
-        int32_t parent = nodes[n].parent;
-        for (size_t steps = 0; parent >= 0 && steps < nodes.size(); ++steps) {
-            const auto found = byId.find(parent);
-            if (found == byId.end() || found->second == n) {
+        chain.clear();
+        TMatrix4 base = Identity();
+        for (size_t at = n;;) {
+            if (state[at] == kDone) {
+                base = world[at];
                 break;
             }
-            world = Product(own[found->second], world);
-            parent = nodes[found->second].parent;
+            if (state[at] == kOnChain) {
+                break;
+            }
+            state[at] = kOnChain;
+            chain.push_back(at);
+            const auto parent = byId.find(nodes[at].parent);
+            if (nodes[at].parent < 0 || parent == byId.end()) {
+                break;
+            }
+            at = parent->second;
         }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            base = Product(base, own[*it]);
+            world[*it] = base;
+            state[*it] = kDone;
+        }
+    }
+    std::vector<TMatrix4> out(nodes.size());
+    for (size_t n = 0; n < nodes.size(); ++n) {
         const TKeyNode& node = nodes[n];
         TMatrix4 axes = Identity();
         if (node.object >= 0 && static_cast<size_t>(node.object) < localAxes.size()) {
             axes = InverseOfAxes(localAxes[static_cast<size_t>(node.object)]);
         }
         const TMatrix4 file =
-            Product(Product(world, Translation(-node.pivot.x, -node.pivot.y, -node.pivot.z)), axes);
+            Product(Product(world[n], Translation(-node.pivot.x, -node.pivot.y, -node.pivot.z)), axes);
         out[n] = Product(Product(kToYUp, file), kFromYUp);
     }
     return out;

@@ -105,6 +105,36 @@ TEST_F(KeyframerTest, ANodeMovesItsObjectAlongItsKeys) {
     glLoadIdentity();
 }
 
+// Parents in a loop (each node the other's parent), and a parent that is not there: the loop is
+// cut and the chain ends, so the model is still posed and drawn, its node moving it as before.
+TEST_F(KeyframerTest, ParentsInALoopOrMissingAreCut) {
+    for (const auto& [first, second] :
+         std::vector<std::pair<uint16_t, uint16_t>>{{1, 0}, {7, 0xFFFF}}) {
+        SCOPED_TRACE(std::to_string(first) + " " + std::to_string(second));
+        w::Chunk a(0xB002);
+        a.Add(w::Chunk(0xB030).U16(0))
+            .Add(w::Chunk(0xB010).Name("tri").U16(0).U16(0).U16(first))
+            .Add(Track(0xB020, 0, {{0, {0, 0, 0}}, {30, {10, 0, 0}}}));
+        w::Chunk b(0xB002);
+        b.Add(w::Chunk(0xB030).U16(1))
+            .Add(w::Chunk(0xB010).Name("$$$DUMMY").U16(0).U16(0).U16(second));
+        w::Chunk keyframer(0xB000);
+        keyframer.Add(w::Chunk(0xB008).U32(0).U32(30)).Add(a).Add(b);
+        w::Chunk editor(0x3D3D);
+        editor.Add(w::MeshObject("tri", {{0, 0, 0}, {0.1f, 0, 0}, {0, 0, 0.1f}}, {{0, 1, 2}}));
+        w::Chunk main(0x4D4D);
+        main.Add(w::Version(3)).Add(editor).Add(keyframer);
+        const std::string name = "loop" + std::to_string(first) + ".3ds";
+        dir_.Write(name, main.Bytes());
+        handler_.Load(name);
+        const std::vector<float> start = DrawnAt(name, 0);
+        const std::vector<float> later = DrawnAt(name, 50); // half a unit along x
+        ASSERT_EQ(start.size(), 9u);
+        ASSERT_EQ(later.size(), 9u);
+        EXPECT_GT(later[0], start[0]) << "moved along x";
+    }
+}
+
 // The corpus files whose keyframer has object tracks with keys at more than one frame move with
 // the time; every other file draws the same picture at every time.
 TEST_F(KeyframerTest, CorpusModelsWithObjectKeysAnimateAndTheOthersStayStill) {
