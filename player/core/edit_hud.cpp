@@ -152,11 +152,16 @@ std::vector<THudLine> HudLines(const TDemo& demo, const TPlayback& playback,
         std::vector<int32_t> running;
         std::vector<int32_t> idle;
         const int32_t count = demo.Layers->Count() + 1;
+        // No layer runs in the first 250 ms, whatever its blocks cover.
+        const bool layersRun = LayersRunAt(demo.Position);
         for (int32_t i = 0; i < count; ++i) {
-            (demo.Layers->Items(i).BlockAt(demo.Position) != -1 ? running : idle).push_back(i);
+            const bool covered = demo.Layers->Items(i).BlockAt(demo.Position) != -1;
+            (layersRun && covered ? running : idle).push_back(i);
         }
         add("layers at position " + IntToText(demo.Position) + ": " +
-                std::to_string(running.size()) + " of " + std::to_string(count) + " run here",
+                (layersRun ? std::to_string(running.size()) + " of " + std::to_string(count) +
+                                 " run here"
+                           : std::string("none run in the first 250 ms")),
             THudTone::Quiet);
         size_t shown = 0;
         for (const std::vector<int32_t>* group : {&running, &idle}) {

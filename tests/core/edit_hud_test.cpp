@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class Hud : public EditTest {
@@ -60,6 +62,17 @@ TEST_F(Hud, LoopLinesAndPauseAndClock) {
     playback.SeekTo(*demo, 1000);
     playback.MarkLoopEnd(*demo);
     EXPECT_EQ(LinesAt(100)[1].Text, "loop 1.500 - 1.000 s, off: the end must come after the start");
+}
+
+// In the first 250 ms no layer runs, whatever its blocks cover, and the display says so.
+TEST_F(Hud, NoLayerRunsInTheFirst250Ms) {
+    const std::vector<THudLine> lines = LinesAt(100);
+    const auto heading = std::find_if(lines.begin(), lines.end(), [](const THudLine& line) {
+        return line.Text.rfind("layers at position", 0) == 0;
+    });
+    ASSERT_NE(heading, lines.end());
+    EXPECT_EQ(heading->Text, "layers at position 0: none run in the first 250 ms");
+    EXPECT_EQ((heading + 1)->Text.rfind("  intro: block 0", 0), 0u) << (heading + 1)->Text;
 }
 
 // The layers that run come first, however many do not: a large demo's active layers are never
