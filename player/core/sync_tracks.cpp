@@ -18,13 +18,14 @@ void TSyncTrack::SetKey(const TSyncKey& key) {
     } else {
         keys_.insert(at, key);
     }
+    ForgetSpan();
 }
 
 void TSyncTrack::DeleteKey(int32_t row) {
     const auto at = std::lower_bound(keys_.begin(), keys_.end(), row, RowBefore);
     if (at != keys_.end() && at->Row == row) {
         keys_.erase(at);
-        last_ = 0;
+        ForgetSpan();
     }
 }
 
@@ -39,12 +40,12 @@ void TSyncTrack::SetKeys(std::vector<TSyncKey> keys) {
             keys_.push_back(key);
         }
     }
-    last_ = 0;
+    ForgetSpan();
 }
 
 void TSyncTrack::Clear() {
     keys_.clear();
-    last_ = 0;
+    ForgetSpan();
 }
 
 double Interpolate(const TSyncKey& from, const TSyncKey& to, double t) {
@@ -63,31 +64,47 @@ double Interpolate(const TSyncKey& from, const TSyncKey& to, double t) {
     return from.Value + (static_cast<double>(to.Value) - from.Value) * t;
 }
 
+void TSyncTrack::ForgetSpan() const {
+    last_ = 0;
+    spanFrom_ = 1;
+    spanTo_ = 0;
+    spanNext_ = 0;
+}
+
 double TSyncTrack::ValueAt(double row) const {
-    if (keys_.empty()) {
+    const size_t count = keys_.size();
+    if (count == 0) {
         return 0;
     }
-    if (!(row > keys_.front().Row)) { // NaN reads as before the first key
+    if (std::isnan(row)) {
         return keys_.front().Value;
     }
-    if (row >= keys_.back().Row) {
-        return keys_.back().Value;
-    }
-    // Here keys_.size() >= 2 and keys_.front().Row < row < keys_.back().Row.
-    size_t span = last_ < keys_.size() - 1 ? last_ : 0;
-    if (!(keys_[span].Row <= row && row < keys_[span + 1].Row)) {
-        if (span + 2 < keys_.size() && keys_[span + 1].Row <= row && row < keys_[span + 2].Row) {
-            ++span;
-        } else {
-            const auto after =
-                std::upper_bound(keys_.begin(), keys_.end(), row,
-                                 [](double r, const TSyncKey& key) { return r < key.Row; });
-            span = static_cast<size_t>(after - keys_.begin()) - 1;
+    // While frames go in order the row stays in the span of the last read or moves to the next
+    // one, both told by the rows kept here: no key is looked at but the two the value is made
+    // of. Anything else is a binary search.
+    size_t span = 0;
+    if (row >= spanFrom_ && row < spanTo_) {
+        span = last_;
+    } else if (row >= spanTo_ && row < spanNext_) {
+        span = last_ + 1;
+    } else {
+        const auto after =
+            std::upper_bound(keys_.begin(), keys_.end(), row,
+                             [](double r, const TSyncKey& key) { return r < key.Row; });
+        if (after == keys_.begin()) {
+            return keys_.front().Value;
         }
+        if (after == keys_.end()) {
+            return keys_.back().Value;
+        }
+        span = static_cast<size_t>(after - keys_.begin()) - 1;
     }
-    last_ = span;
     const TSyncKey& from = keys_[span];
     const TSyncKey& to = keys_[span + 1];
+    last_ = span;
+    spanFrom_ = from.Row;
+    spanTo_ = to.Row;
+    spanNext_ = span + 2 < count ? keys_[span + 2].Row : to.Row;
     return Interpolate(from, to, (row - from.Row) / (to.Row - from.Row));
 }
 

@@ -46,14 +46,21 @@ public:
     void SetKeys(std::vector<TSyncKey> keys);
     void Clear();
 
-    // The value at a fractional row. O(1) when the row moves to the same or a neighbouring key
-    // span as the last call (frames in order), O(log n) otherwise.
+    // The value at a fractional row. O(1) when the row stays in the key span of the last call or
+    // moves to the next one (frames in order), O(log n) otherwise.
     double ValueAt(double row) const;
 
 private:
     std::string name_;
     std::vector<TSyncKey> keys_;
-    mutable size_t last_ = 0; // the key span of the last ValueAt: keys_[last_] <= row
+    void ForgetSpan() const;
+
+    // The key span of the last ValueAt: its first key, and the rows of that key and the two
+    // after it (an empty span before the first call and after every change of the keys).
+    mutable size_t last_ = 0;
+    mutable int32_t spanFrom_ = 1;
+    mutable int32_t spanTo_ = 0;
+    mutable int32_t spanNext_ = 0;
 };
 
 // The value between `from` and the key after it, `t` of the way (0 to 1).
