@@ -155,6 +155,35 @@ def cpu_ratio_at_most(limit):
     return goal
 
 
+def sync_section(rows, cube_frame, summary):
+    """The sync tracks' reads per frame, judged against the cube field's frame in CPU time."""
+    out = ["## 7. Sync tracks read every frame\n",
+           "1,000 tracks of 10,000 keys each (a key every 1 to 8 rows, every kind of "
+           "interpolation), every track's value read once a frame; one iteration is one frame of "
+           "1,000 reads. *ours*: `TSyncTracks::ValueAt`, which keeps each track's last key span "
+           "and the rows around it, so that frames in order look at no key but the two the value "
+           "is made of; a jump searches. *binary search*: `std::upper_bound` over the same keys "
+           "for every read, then the same interpolation. Goal: the reads of a frame in order "
+           "below 1 % of the cube field's frame in CPU time (table 4). The row of a seek before "
+           "every frame shows what a jump costs; a demo seeks when its author does, not every "
+           "frame, and it is not judged.\n"]
+
+    def goal(ours, peer, series, case):
+        if ours is None or cube_frame is None or "in order" not in case:
+            return "-", None
+        share = ours.cpu / cube_frame
+        return (f"{yes_no(share < 0.01)} ({share * 100:.2f} % of {fmt_time(cube_frame)})",
+                share < 0.01)
+
+    if not rows:
+        return out + ["(not run)\n"]
+    met, judged = simple_table(rows, "binary search", "< 1 % of the cube field's frame", goal,
+                               out)
+    summary.append(("Sync tracks read every frame below 1 % of the cube field's frame", met,
+                    judged))
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--results", required=True, type=pathlib.Path)
@@ -530,6 +559,8 @@ def main():
                                cpu_ratio_at_most(1.05), out)
     summary.append(("A shader's frame through shaderbox at most 1.05 × a bare program's", met,
                     judged))
+
+    out.extend(sync_section(tables.get("sync", {}), cube_frame, summary))
 
     out.extend(capture.report_section(args.results / "capture.json", summary, yes_no))
 
