@@ -1,8 +1,8 @@
 #include "plugins/meshvault/handler.h"
 
-#include "common/message.h"
 #include "common/paths.h"
 #include "plugins/meshvault/render.h"
+#include "plugins/meshvault/report.h"
 
 #include <GL/gl.h>
 
@@ -114,11 +114,11 @@ bool TModelHandler::Load(const std::string& name) {
     }
     if (toldLoads_.insert(name).second) {
         if (!problem.empty()) {
-            Diagnostic("loadModel " + name + ": " + problem);
+            ReportProblem("loadModel " + name + ": " + problem);
         }
         std::string leadsTo;
         if (read && PathLeavesWorkingFolder(hostPath, &leadsTo)) {
-            Diagnostic("loadModel " + name + ": the path leaves the demo folder (it leads to " +
+            ReportProblem("loadModel " + name + ": the path leaves the demo folder (it leads to " +
                        leadsTo + ")");
         }
     }
@@ -155,7 +155,7 @@ void TModelHandler::Draw(const std::string& name) const {
 void TModelHandler::Fit(const std::string& argument) {
     const auto tell = [&](const std::string& problem) {
         if (toldFits_.insert(argument).second) {
-            Diagnostic("fit " + argument + ": " + problem);
+            ReportProblem("fit " + argument + ": " + problem);
         }
     };
     const size_t comma = argument.rfind(',');
@@ -254,5 +254,5 @@ void TModelHandler::WarnNotLoaded(const std::string& name) const {
             break;
         }
     }
-    Diagnostic(text);
+    ReportProblem(text);
 }

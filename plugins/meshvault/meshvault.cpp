@@ -24,10 +24,12 @@
 //
 // QUORIN_MESHVAULT_DRAW=immediate (read at InitDLL) sends every vertex on every draw instead of
 // drawing each object from its vertex buffers: the same pictures, for comparison. "buffered" or
-// no value is the default; any other value is told on standard error at InitDLL.
+// no value is the default; any other value is told at InitDLL (through the player, or on
+// standard error outside it).
 #include "common/message.h"
 #include "plugins/meshvault/handler.h"
 #include "plugins/meshvault/render.h"
+#include "plugins/meshvault/report.h"
 #include "plugins/meshvault/texture_library.h"
 #include "quorin_plugin.h"
 
@@ -65,6 +67,8 @@ bool CheckRun() {
 
 } // namespace
 
+QUORIN_PLUGIN_VERSION()
+
 QUORIN_EXPORT void InitDLL(const char* /*handle*/) {
     // Texture and version messages in the host's boxes, when the host has SDL loaded.
     SetMessageBox(ShowSdlMessageBox);
@@ -72,7 +76,7 @@ QUORIN_EXPORT void InitDLL(const char* /*handle*/) {
     std::string problem;
     SetModelDrawing(ModelDrawingSetting(std::getenv("QUORIN_MESHVAULT_DRAW"), problem));
     if (!problem.empty()) {
-        Diagnostic(problem);
+        ReportProblem(problem);
     }
     // The old registry goes first: its textures and buffers were made in the same context.
     ModelHandler.reset();
@@ -91,7 +95,8 @@ QUORIN_EXPORT void setTimeDLL(const char* milliseconds) {
     }
 }
 
-QUORIN_EXPORT void loadModel(const char* path) {
+QUORIN_METHOD(loadModel) {
+    const char* path = argument;
     if (ModelHandler != nullptr && path != nullptr) {
         Textures.BeginModel(path);
         const bool first = ModelHandler->Load(path);
@@ -103,13 +108,13 @@ QUORIN_EXPORT void loadModel(const char* path) {
     }
 }
 
-QUORIN_EXPORT void drawModel(const char* name) {
-    if (ModelHandler != nullptr && name != nullptr) {
-        ModelHandler->Draw(name);
+QUORIN_METHOD(drawModel) {
+    if (ModelHandler != nullptr && argument != nullptr) {
+        ModelHandler->Draw(argument);
     }
 }
 
-QUORIN_EXPORT void fit(const char* argument) {
+QUORIN_METHOD(fit) {
     if (ModelHandler != nullptr && argument != nullptr) {
         ModelHandler->Fit(argument);
     }

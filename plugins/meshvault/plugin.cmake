@@ -5,7 +5,7 @@ add_library(meshvault_draw STATIC
     ${CMAKE_CURRENT_LIST_DIR}/render.cpp
     ${CMAKE_CURRENT_LIST_DIR}/handler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/handler.h)
-target_link_libraries(meshvault_draw PUBLIC meshvault_model OpenGL::GL)
+target_link_libraries(meshvault_draw PUBLIC meshvault_model quorin_plugin_sdk OpenGL::GL ${CMAKE_DL_LIBS})
 set_target_properties(meshvault_draw PROPERTIES CXX_VISIBILITY_PRESET hidden
                                                 VISIBILITY_INLINES_HIDDEN ON)
 

@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "common/paths.h"
+#include "plugins/meshvault/report.h"
 #include "plugins/meshvault/textures.h"
 
 #include <GL/gl.h>
@@ -70,7 +71,7 @@ void TTextureLibrary::BeginModel(const std::string& model) {
 
 void TTextureLibrary::EndModel() {
     if (failures_ > kShownFailures) {
-        Diagnostic((model_.empty() ? "" : model_ + ": ") +
+        ReportProblem((model_.empty() ? "" : model_ + ": ") +
                    std::to_string(failures_ - kShownFailures) + " more texture problems not shown");
     }
     model_.clear();
@@ -127,7 +128,7 @@ bool TTextureLibrary::Load(const std::string& path, const std::string& material,
     }
     std::string leadsTo;
     if (identified && PathLeavesWorkingFolder(hostPath, &leadsTo)) {
-        Diagnostic(Subject(material) + "texture " + chosen +
+        ReportProblem(Subject(material) + "texture " + chosen +
                    ": the path leaves the demo folder (it leads to " + leadsTo + ")");
     }
 
@@ -201,7 +202,7 @@ void TTextureLibrary::Report(const std::string& material, const std::string& pat
     if (++failures_ > kShownFailures) {
         return;
     }
-    Diagnostic(Subject(material) + "texture " + path + ": " + reason);
+    ReportProblem(Subject(material) + "texture " + path + ": " + reason);
     if (!text.empty()) {
         ShowMessage(text, caption);
     }

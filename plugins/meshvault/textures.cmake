@@ -20,5 +20,7 @@ add_library(meshvault_textures STATIC
     ${CMAKE_CURRENT_LIST_DIR}/textures.h
     ${CMAKE_CURRENT_LIST_DIR}/textures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/texture_library.h
-    ${CMAKE_CURRENT_LIST_DIR}/texture_library.cpp)
-target_link_libraries(meshvault_textures PUBLIC meshvault_decode OpenGL::GL ${OPENGL_glu_LIBRARY})
+    ${CMAKE_CURRENT_LIST_DIR}/texture_library.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/report.h)
+target_link_libraries(meshvault_textures PUBLIC meshvault_decode quorin_plugin_sdk OpenGL::GL
+                                         ${OPENGL_glu_LIBRARY} ${CMAKE_DL_LIBS})

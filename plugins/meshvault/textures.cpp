@@ -2,7 +2,7 @@
 
 #include "textures.h"
 
-#include "common/message.h"
+#include "plugins/meshvault/report.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -43,7 +43,7 @@ bool LoadTextureFile(const std::string& name, uint32_t& texture, bool fromResour
     }
     const uint32_t made = MakeTexture(picture);
     if (made == 0) {
-        Diagnostic("texture " + name + " could not be uploaded");
+        ReportProblem("texture " + name + " could not be uploaded");
         return false;
     }
     texture = made;
