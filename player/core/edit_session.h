@@ -12,7 +12,8 @@
 // Watched: demo.dmo, everything under data/, and the library and method list of every plug-in
 // the project names or the demo has loaded. The files are polled every kPollMs; a load starts
 // once a change has been followed by one poll with no further change (an editor's save, or a
-// linker's write, is over).
+// linker's write, is over) and no watched library is cut short (one written in parts, which
+// the loader cannot take: elf_check.h); the wait for such a library is said once.
 #pragma once
 
 #include "player/core/edit_check.h"
@@ -88,6 +89,8 @@ public:
 private:
     void Fail(const std::vector<std::string>& errors, bool haveDemo);
     void WatchFiles(const TDemo& demo);
+    // False, said once per state, while a watched library is cut short.
+    bool LibrariesWhole();
 
     std::string deviceContext_;
     TStageHooks stages_;
@@ -95,6 +98,8 @@ private:
     int32_t demoSet_ = 0; // the copies the demo in use was loaded from
     TFileWatcher watcher_;
     std::vector<std::string> checkedFiles_; // the plug-in files of the last check
+    std::vector<std::string> pluginFiles_;  // the plug-in files watched
+    std::string waitingFor_;                // the last wait said
     uint32_t lastPoll_ = 0;
     bool polled_ = false;
     bool changePending_ = false;
