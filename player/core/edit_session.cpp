@@ -8,6 +8,7 @@
 #include "player/core/text_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -132,6 +133,20 @@ void TEditSession::WatchFiles(const TDemo& demo) {
     }
     watcher_.Watch(files, {DataFolder()});
     pluginFiles_.assign(files.begin() + 1, files.end());
+    if (const std::string& problem = watcher_.Problem(); problem != toldWatchProblem_) {
+        if (!problem.empty()) {
+            Diagnostic(problem);
+        }
+        toldWatchProblem_ = problem;
+    }
+    std::error_code code;
+    if (!toldDataLink_ && std::filesystem::is_symlink(DataFolder(), code)) {
+        toldDataLink_ = true;
+        Diagnostic(DataFolder() + " is a link (to " +
+                   std::filesystem::read_symlink(DataFolder(), code).string() +
+                   "): edit mode sees the link change, not the files it leads to; press R "
+                   "after changing those");
+    }
 }
 
 bool TEditSession::LibrariesWhole() {
