@@ -3,10 +3,12 @@
 #include "common/message.h"
 #include "common/paths.h"
 #include "player/core/int_text.h"
+#include "player/core/plugin.h"
 #include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -130,6 +132,39 @@ void TEditSession::WatchFiles(const TDemo& demo) {
         }
     }
     watcher_.Watch(files, {DataFolder()});
+    pluginFiles_.assign(files.begin() + 1, files.end());
+    if (const std::string& problem = watcher_.Problem(); problem != toldWatchProblem_) {
+        if (!problem.empty()) {
+            Diagnostic(problem);
+        }
+        toldWatchProblem_ = problem;
+    }
+    std::error_code code;
+    if (!toldDataLink_ && std::filesystem::is_symlink(DataFolder(), code)) {
+        toldDataLink_ = true;
+        Diagnostic(DataFolder() + " is a link (to " +
+                   std::filesystem::read_symlink(DataFolder(), code).string() +
+                   "): edit mode sees the link change, not the files it leads to; press R "
+                   "after changing those");
+    }
+}
+
+bool TEditSession::LibrariesWhole() {
+    // Method lists are no ELF files: only a library can be cut short.
+    for (const std::string& library : pluginFiles_) {
+        const TElfVerdict verdict = LookAtLibrary(library);
+        if (verdict.Status == TElfStatus::Cut) {
+            const std::string line = "waiting for " + library + " to be written whole (it is " +
+                                     verdict.Reason + ") before loading the demo again";
+            if (line != waitingFor_) {
+                Diagnostic(line);
+                waitingFor_ = line;
+            }
+            return false;
+        }
+    }
+    waitingFor_.clear();
+    return true;
 }
 
 void TEditSession::Poll(std::unique_ptr<TDemo>& demo, TPlayback& playback, uint32_t nowMs) {
@@ -143,7 +178,8 @@ void TEditSession::Poll(std::unique_ptr<TDemo>& demo, TPlayback& playback, uint3
         changePending_ = true;
         return;
     }
-    if (changePending_) {
+    // A library still being written (a linker, a copy) would only fail to load.
+    if (changePending_ && LibrariesWhole()) {
         changePending_ = false;
         Load(demo, playback);
     }

@@ -9,10 +9,12 @@
 // standard error and in the HUD (as diagnostics), and the next change of a file tries again.
 // Libraries are loaded from private copies (edit_libraries.h), so a rebuilt one is seen.
 //
-// Watched: demo.dmo, everything under data/, and the library and method list of every plug-in
-// the project names or the demo has loaded. The files are polled every kPollMs; a load starts
+// Watched: demo.dmo, everything under data/ (links there, and data itself when it is one, as
+// names only: edit_watch.h), and the library and method list of every plug-in the project
+// names or the demo has loaded. The files are polled every kPollMs; a load starts
 // once a change has been followed by one poll with no further change (an editor's save, or a
-// linker's write, is over).
+// linker's write, is over) and no watched library is cut short (one written in parts, which
+// the loader cannot take: elf_check.h); the wait for such a library is said once.
 #pragma once
 
 #include "player/core/edit_check.h"
@@ -88,6 +90,8 @@ public:
 private:
     void Fail(const std::vector<std::string>& errors, bool haveDemo);
     void WatchFiles(const TDemo& demo);
+    // False, said once per state, while a watched library is cut short.
+    bool LibrariesWhole();
 
     std::string deviceContext_;
     TStageHooks stages_;
@@ -95,6 +99,10 @@ private:
     int32_t demoSet_ = 0; // the copies the demo in use was loaded from
     TFileWatcher watcher_;
     std::vector<std::string> checkedFiles_; // the plug-in files of the last check
+    std::vector<std::string> pluginFiles_;  // the plug-in files watched
+    std::string waitingFor_;                // the last wait said
+    std::string toldWatchProblem_;
+    bool toldDataLink_ = false;
     uint32_t lastPoll_ = 0;
     bool polled_ = false;
     bool changePending_ = false;

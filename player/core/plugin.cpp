@@ -3,14 +3,20 @@
 #include "common/file_read.h"
 #include "common/message.h"
 #include "common/paths.h"
+#include "player/core/elf_check.h"
 #include "player/core/plugin_search.h"
 #include "player/core/text_file.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -30,11 +36,49 @@ void TellFallback(const std::string& name, const PluginFiles& files) {
 
 } // namespace
 
+TElfVerdict LookAtLibrary(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    struct stat st {};
+    std::vector<uint8_t> head;
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    uint64_t size = read ? static_cast<uint64_t>(st.st_size) : 0;
+    if (read) {
+        head.resize(std::min<uint64_t>(size, kElfHeadBytes));
+        size_t got = 0;
+        while (read && got < head.size()) {
+            const ssize_t n =
+                ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+            } else if (n == 0) {
+                head.resize(got); // shrunk since fstat: judged as it is now
+                size = got;
+            } else if (errno != EINTR) {
+                read = false;
+            }
+        }
+    }
+    ::close(fd);
+    if (!read) {
+        return {};
+    }
+    return CheckElfImage(head, size);
+}
+
 std::string LibraryFileProblem(const std::string& library) {
     // Looked at before the loader opens it; a missing library is the loader's to tell.
     const TFileRead look = LookAtFile(library, kMaxPluginLibraryBytes);
     if (look.status == TFileStatus::NotAFile || look.status == TFileStatus::TooLarge) {
         return library + " is " + FileReadProblem(look, kMaxPluginLibraryBytes);
+    }
+    if (look.status == TFileStatus::Ok) {
+        if (const TElfVerdict verdict = LookAtLibrary(library);
+            verdict.Status == TElfStatus::Cut || verdict.Status == TElfStatus::Malformed) {
+            return library + " is " + verdict.Reason;
+        }
     }
     return "";
 }
@@ -78,6 +122,15 @@ void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say,
         tell("plug-in '" + path + "' is loaded from outside the demo folder: " + resolved);
     }
     const std::string loadPath = locator ? locator(files.library) : files.library;
+    if (loadPath != files.library) {
+        // The file mapped is a copy made since the look above: it is looked at too.
+        if (const std::string problem = LibraryFileProblem(loadPath); !problem.empty()) {
+            loaded_ = false;
+            tell("cannot load plug-in '" + path + "': " + files.library +
+                 " changed while it was read: " + problem);
+            return;
+        }
+    }
     handle_ = ::dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         loaded_ = false;

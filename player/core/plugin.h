@@ -1,6 +1,7 @@
 // One loaded plug-in library: its five fixed entry points and its listed methods.
 #pragma once
 
+#include "player/core/elf_check.h"
 #include "quorin_plugin.h"
 
 #include <array>
@@ -18,9 +19,16 @@ class TTextFile;
 std::vector<std::string> ReadMethodNames(TTextFile& file);
 
 // Why `library` must not be given to the loader: it is no regular file (a FIFO would block the
-// loader, a device feed it without end) or is above kMaxPluginLibraryBytes. Empty when it may
-// be given, a missing file included (the loader then says why it cannot load it).
+// loader, a device feed it without end), is above kMaxPluginLibraryBytes, or is an ELF file cut
+// short or damaged (elf_check.h: the loader would map pages past its end, and the process die
+// of SIGBUS). Empty when it may be given, a missing file and one that is no ELF file included
+// (the loader then says why it cannot load it).
 std::string LibraryFileProblem(const std::string& library);
+
+// The verdict of CheckElfImage on the file at `path`, from its first bytes (opened non-blocking,
+// read only when it is a regular file). NotElf when it cannot be opened or read: the loader then
+// tells why.
+TElfVerdict LookAtLibrary(const std::string& path);
 
 // The loader's last error (dlerror), with `loadPath`, the file the loader was given, named as
 // `libraryPath`, the library the author knows.

@@ -1,16 +1,20 @@
 #include "player/shell/bundle.h"
 
+#include "common/file_read.h"
 #include "common/message.h"
 #include "common/paths.h"
 #include "player/core/demo.h"
+#include "player/core/plugin.h"
 #include "player/core/plugin_search.h"
 #include "player/core/project_plugins.h"
 #include "player/core/text_file.h"
 #include "player/shell/new_demo.h"
+#include "player/shell/whole_file.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -34,29 +38,27 @@ std::string Contents(const std::string& path) {
     return bytes.str();
 }
 
-// Copies `from` to `to` through a temporary file beside it, making `to`'s folder when missing,
-// so that `to` is either whole or absent. False with `error` set on failure.
+// Copies `from` to `to` whole (WriteFileWhole), making `to`'s folder when missing, with the
+// permission bits of `from`. False with `error` set on failure.
 bool CopyWhole(const std::string& from, const std::string& to, std::string& error) {
     std::error_code code;
     const fs::path target(to);
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), code);
     }
-    fs::path partial = target;
-    partial += ".part";
-    if (!code) {
-        fs::copy_file(from, partial, fs::copy_options::overwrite_existing, code);
-    }
-    if (!code) {
-        fs::rename(partial, target, code);
-    }
+    std::string bytes;
+    const TFileRead read = code ? TFileRead{} : ReadWholeFile(from, kMaxPluginLibraryBytes, bytes);
     if (code) {
         error = code.message();
-        std::error_code ignored;
-        fs::remove(partial, ignored);
         return false;
     }
-    return true;
+    if (read.status != TFileStatus::Ok) {
+        error = FileReadProblem(read, kMaxPluginLibraryBytes);
+        return false;
+    }
+    struct stat st {};
+    const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
+    return WriteFileWhole(target, bytes, mode, error);
 }
 
 enum class Outcome { Present, Bundled, Incomplete, WriteFailed };
@@ -91,6 +93,15 @@ Outcome BundleOne(const std::string& pluginPath, const std::string& name) {
         Report("plug-in '" + named + "': " + methodList + " is there already and differs from " +
                found.methodList + "; not replacing it (remove it to bundle the plug-in)");
         return Outcome::Incomplete;
+    }
+    // The folder the project names may itself be a link: where the files would land, links
+    // followed, must be the demo folder too.
+    for (const std::string& file : {library, methodList}) {
+        if (const std::string outside = LandsOutsideWorkingFolder(file); !outside.empty()) {
+            Report("plug-in '" + named + "': " + file + " leads outside the demo folder (to " +
+                   outside + ", through a link); not copying files there");
+            return Outcome::Incomplete;
+        }
     }
     std::string error;
     for (const auto& [from, to] :

@@ -2,14 +2,12 @@
 
 #include "common/message.h"
 #include "player/core/demo.h"
+#include "player/shell/whole_file.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 namespace fs = std::filesystem;
@@ -73,32 +71,6 @@ std::string EntryNamedLike(const fs::path& folder, std::string_view name) {
     return "";
 }
 
-// Writes `bytes` to `path` through a temporary file beside it, so that `path` is either whole or
-// absent. False with `error` set on failure.
-bool WriteWhole(const fs::path& path, std::string_view bytes, std::string& error) {
-    fs::path partial = path;
-    partial += ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            error = std::strerror(errno);
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-            return false;
-        }
-    }
-    std::error_code renameError;
-    fs::rename(partial, path, renameError);
-    if (renameError) {
-        error = renameError.message();
-        fs::remove(partial, renameError);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int WriteNewDemo(const std::string& dir) {
@@ -130,7 +102,7 @@ int WriteNewDemo(const std::string& dir) {
             continue;
         }
         std::string why;
-        if (!WriteWhole(path, file.bytes, why)) {
+        if (!WriteFileWhole(path, file.bytes, 0666, why)) {
             Report("cannot write '" + path.string() + "': " + why);
             return kCannotCreateExitCode;
         }

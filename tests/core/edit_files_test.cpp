@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -48,6 +52,8 @@ TEST_F(Watch, EveryKindOfSaveIsAChangeAndNothingElseIs) {
         {"a data file written", [](const auto& d) { d.Write("data/model.3ds", "model 2"); }, true},
         {"a data file made in a new folder",
          [](const auto& d) { d.Write("data/textures/wood.bmp", "BM"); }, true},
+        {"a data file written in that folder",
+         [](const auto& d) { d.Write("data/textures/wood.bmp", "BM2"); }, true},
         {"a data file removed", [](const auto& d) { fs::remove(d / "data/model.3ds"); }, true},
         {"a watched file that did not exist made",
          [](const auto& d) { d.Write("plugins/gone.so", "x"); }, true},
@@ -68,6 +74,54 @@ TEST_F(Watch, WatchingMoreIsNoChangeButAChangeBeforeItStillCounts) {
     dir.Write("demo.dmo", "one two");
     watcher.Watch({"demo.dmo", "plugins/fx.inf"}, {"data"});
     EXPECT_TRUE(watcher.Changed());
+}
+
+// Links under a watched folder, and the folder itself when it is a link, are watched as names:
+// what they lead to is never walked (a data/ that is a link to /usr costs one watch).
+TEST(FolderWatch, LinksAreWatchedAsNamesNotWalked) {
+    testing_support::TempDir dir;
+    dir.Chdir();
+    dir.Write("outside/m.3ds", "shared");
+    dir.Write("data/model.3ds", "model");
+    fs::create_directory_symlink(dir / "outside", dir / "data/shared");
+    fs::create_directory_symlink(dir / "outside", dir / "linked");
+    TFileWatcher watcher;
+    watcher.Watch({"demo.dmo"}, {"data", "linked"});
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"a file written through a link under the folder",
+         [&] { dir.Write("outside/m.3ds", "shared 2"); }, false},
+        {"a file made through the folder that is a link",
+         [&] { dir.Write("outside/new.3ds", "x"); }, false},
+        {"the link under the folder replaced",
+         [&] {
+             fs::remove(dir / "data/shared");
+             fs::create_directory_symlink(dir / "data", dir / "data/shared");
+         },
+         true},
+        {"the folder that is a link removed", [&] { fs::remove(dir / "linked"); }, true},
+        {"it made again as a folder", [&] { fs::create_directory(dir / "linked"); }, true},
+        {"a file in it", [&] { dir.Write("linked/a.bmp", "BM"); }, true},
+        {"folders made deep under the folder", [&] { dir.Write("data/a/b/c/m.3ds", "x"); }, true},
+        {"a file written in the deepest", [&] { dir.Write("data/a/b/c/m.3ds", "yy"); }, true},
+        {"a folder moved within, and a file written in it",
+         [&] {
+             fs::rename(dir / "data/a", dir / "data/z");
+             dir.Write("data/z/b/n.3ds", "x");
+         },
+         true},
+        {"a file written in the moved folder", [&] { dir.Write("data/z/b/n.3ds", "xx"); }, true},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(watcher.Changed(), c.changed) << c.what;
+        EXPECT_FALSE(watcher.Changed()) << c.what << ", looked at again";
+    }
+    EXPECT_EQ(watcher.Problem(), "");
 }
 
 TEST(LibraryCopies, EachSetLoadsTheFileAsItIsThenAndSharesItWithinTheSet) {
@@ -111,6 +165,69 @@ TEST(LibraryCopies, TheirFolderGoesWithThem) {
         ASSERT_TRUE(fs::exists(copy)) << error;
     }
     EXPECT_FALSE(fs::exists(fs::path(copy).parent_path().parent_path().parent_path()));
+}
+
+// A run that ends without cleaning up (SIGKILL, SIGHUP, a plug-in's crash) leaves its copy
+// folder; the next run removes it, and only folders that are provably a copy folder of a run
+// that has ended: ours by name, user and owner file, with no living process holding it.
+TEST(LibraryCopies, AFolderLeftByARunThatEndedIsRemovedByTheNext) {
+    testing_support::TempDir dir;
+    dir.Chdir();
+    dir.Write("fx.so", "x");
+    fs::create_directories(dir / "tmp");
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+
+    // A run killed while it had a copy.
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TLibraryCopies copies;
+        std::string error;
+        const std::string copy = copies.PathFor("fx.so", copies.NewSet(), error);
+        const std::string folder = fs::path(copy).parent_path().parent_path().parent_path();
+        (void)!::write(report[1], folder.data(), folder.size());
+        ::raise(SIGKILL);
+    }
+    ::close(report[1]);
+    std::string killedFolder(4096, '\0');
+    const ssize_t got = ::read(report[0], killedFolder.data(), killedFolder.size());
+    ::close(report[0]);
+    killedFolder.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(killedFolder)) << killedFolder;
+
+    // Look-alikes that are not provably ours, and a run that lives (this process).
+    fs::create_directories(dir / "tmp/quorin-edit-nolock");
+    fs::create_directories(dir / "elsewhere");
+    testing_support::WriteFile(dir / "elsewhere/owner.lock", "");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "tmp/quorin-edit-linked");
+    fs::create_directories(dir / "tmp/quorin-edit-toolong7");
+    testing_support::WriteFile(dir / "tmp/quorin-edit-toolong7/owner.lock", "");
+    TLibraryCopies living;
+    std::string error;
+    const std::string livingCopy = living.PathFor("fx.so", living.NewSet(), error);
+    ASSERT_FALSE(livingCopy.empty()) << error;
+
+    TLibraryCopies next;
+    ASSERT_FALSE(next.PathFor("fx.so", next.NewSet(), error).empty()) << error;
+    EXPECT_FALSE(fs::exists(killedFolder));
+    EXPECT_TRUE(fs::exists(livingCopy));
+    EXPECT_TRUE(fs::exists(dir / "tmp/quorin-edit-nolock"));
+    EXPECT_TRUE(fs::exists(dir / "elsewhere/owner.lock"));
+    EXPECT_TRUE(fs::is_symlink(dir / "tmp/quorin-edit-linked"));
+    EXPECT_TRUE(fs::exists(dir / "tmp/quorin-edit-toolong7/owner.lock"));
+
+    if (saved != nullptr) {
+        ::setenv("TMPDIR", savedValue.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
 }
 
 class Check : public DemoFolderTest {

@@ -209,6 +209,40 @@ TEST_F(Session, ALibraryRebuiltAtTheSamePathIsLoadedByTheNextReload) {
     EXPECT_EQ(FrameAt(400), "v2 setTimeDLL(400)\nv2 ExecuteDLL(alpha)\nv2 alpha(x)\n");
 }
 
+// A library written in two parts a poll apart (a linker, a slow copy) is loaded once it is
+// whole: the cut file in between would have ended the process inside the loader.
+TEST_F(Session, ALibraryWrittenInTwoPartsIsLoadedOnceWhole) {
+    Save(TestProject("Rebuild", {{"main", {"rec alpha x"}}}));
+    ASSERT_TRUE(Load()) << err;
+    session->Poll(demo, playback, 1000); // the first look
+    const std::string rebuilt =
+        testing_support::ReadFile(testing_support::BuildDir() / "tests/plugins/recorder_v2.so");
+    const uint64_t half = testing_support::ElfSegmentsEnd(rebuilt) / 2;
+    ASSERT_GT(half, 0u);
+    testing_support::WriteFile(dir / "plugins/recorder.so", rebuilt.substr(0, half));
+    testing::internal::CaptureStderr();
+    for (uint32_t tick = 1200; tick <= 2000; tick += 200) {
+        session->Poll(demo, playback, tick);
+    }
+    err = testing::internal::GetCapturedStderr();
+    const std::string waiting =
+        "quorin: waiting for plugins/recorder.so to be written whole (it is cut short: ";
+    const std::string end =
+        ", the file has " + std::to_string(half) + " bytes) before loading the demo again\n";
+    EXPECT_EQ(err.rfind(waiting, 0), 0u) << err;
+    EXPECT_EQ(err.find(waiting, 1), std::string::npos) << "said once: " << err;
+    EXPECT_TRUE(err.size() > end.size() && err.substr(err.size() - end.size()) == end) << err;
+    EXPECT_EQ(FrameAt(300), "setTimeDLL(300)\nExecuteDLL(alpha)\nalpha(x)\n")
+        << "the old one plays";
+
+    testing_support::WriteFile(dir / "plugins/recorder.so", rebuilt);
+    testing::internal::CaptureStderr();
+    session->Poll(demo, playback, 2200);
+    session->Poll(demo, playback, 2400);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(TakeLog(), "v2 InitDLL(7)\n") << err;
+}
+
 TEST_F(Session, ASaveIsLoadedOnceTheFilesHaveSettled) {
     Save(TestProject("One", {{"main", {}}}));
     ASSERT_TRUE(Load()) << err;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -82,6 +83,73 @@ TEST_F(BundleTest, NeverWritesOutsideTheDemoFolder) {
     }
 }
 
+// A demo folder from elsewhere may hold links where the bundle writes: a plug-in folder that
+// leads out of the demo folder, a temporary file's name standing as a link to a file outside.
+// Nothing is ever written through them.
+TEST_F(BundleTest, NeverWritesThroughALink) {
+    struct Case {
+        const char* what;
+        std::function<void(const testing_support::TempDir&)> plant;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"plugins/ a link to a folder outside",
+         [](const auto& d) {
+             fs::create_directories(d / "outside");
+             fs::create_directory_symlink(d / "outside", d / "demo/plugins");
+         },
+         kBundleIncompleteExitCode},
+        {"plugins/ a link to a folder outside that does not exist",
+         [](const auto& d) { fs::create_directory_symlink(d / "outside", d / "demo/plugins"); },
+         kBundleIncompleteExitCode},
+        {"plugins/ a link to a folder outside through a link inside",
+         [](const auto& d) {
+             fs::create_directories(d / "outside");
+             fs::create_directory_symlink(d / "outside", d / "demo/lib");
+             fs::create_directory_symlink("lib", d / "demo/plugins");
+         },
+         kBundleIncompleteExitCode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project("plugins\\");
+        c.plant(dir_);
+        EXPECT_EQ(Bundle(), c.exitCode) << err_;
+        EXPECT_NE(err_.find("leads outside the demo folder"), std::string::npos) << err_;
+        EXPECT_EQ(err_.find("the demo folder holds every plug-in"), std::string::npos) << err_;
+        EXPECT_TRUE(!fs::exists(dir_ / "outside") || fs::is_empty(dir_ / "outside"));
+        fs::remove_all(dir_ / "outside");
+        fs::remove(dir_ / "demo/plugins");
+        fs::remove(dir_ / "demo/lib");
+    }
+    // A link that stays inside is followed.
+    fs::create_directories(dir_ / "demo/lib");
+    fs::create_directory_symlink("lib", dir_ / "demo/plugins");
+    EXPECT_EQ(Bundle(), 0) << err_;
+    EXPECT_EQ(ReadFile(dir_ / "demo/lib/x.so"), "library x");
+}
+
+TEST_F(BundleTest, ALinkWhereATemporaryFileGoesIsLeftAlone) {
+    Project("plugins\\");
+    dir_.Write("precious", "the user's file");
+    fs::create_directories(dir_ / "demo/plugins");
+    for (const char* name : {"x.so.part", "x.inf.part", "x.so.tmp"}) {
+        fs::create_symlink(dir_ / "precious", dir_ / "demo/plugins" / name);
+    }
+    EXPECT_EQ(Bundle(), 0) << err_;
+    EXPECT_EQ(ReadFile(dir_ / "precious"), "the user's file");
+    EXPECT_EQ(ReadFile(dir_ / "demo/plugins/x.so"), "library x");
+    EXPECT_EQ(ReadFile(dir_ / "demo/plugins/x.inf"), "\n\nmethod_x");
+    // A link to nothing at the library's own place is replaced by the library, not written
+    // through.
+    fs::remove(dir_ / "demo/plugins/y.so");
+    fs::create_symlink(dir_ / "nothing-here", dir_ / "demo/plugins/y.so");
+    EXPECT_EQ(Bundle(), 0) << err_;
+    EXPECT_FALSE(fs::exists(dir_ / "nothing-here"));
+    EXPECT_FALSE(fs::is_symlink(dir_ / "demo/plugins/y.so"));
+    EXPECT_EQ(ReadFile(dir_ / "demo/plugins/y.so"), "library y");
+}
+
 TEST_F(BundleTest, KeepsAMethodListOfItsOwnAndSaysWhy) {
     Project("plugins\\");
     dir_.Write("demo/plugins/x.inf", "\n\nmy_method");
@@ -130,6 +198,22 @@ TEST(NewDemo, WritesEveryFileWhole) {
     for (const auto& entry : fs::recursive_directory_iterator(dir / "a/b")) {
         EXPECT_NE(entry.path().extension(), ".part") << entry.path();
     }
+}
+
+TEST(NewDemo, ALinkWhereATemporaryFileGoesIsLeftAlone) {
+    testing_support::TempDir dir;
+    dir.Write("precious", "the user's file");
+    fs::create_directories(dir / "demo");
+    for (const char* name : {"README.md.part", "demo.dmo.part", "music.mp3.part"}) {
+        fs::create_symlink(dir / "precious", dir / "demo" / name);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WriteNewDemo((dir / "demo").string()), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFile(dir / "precious"), "the user's file");
+    EXPECT_EQ(ReadFile(dir / "demo/README.md"),
+              ReadFile(testing_support::SourceDir() / "player/starter/README.md"));
+    EXPECT_FALSE(fs::is_symlink(dir / "demo/README.md"));
 }
 
 } // namespace

@@ -473,6 +473,34 @@ TEST_F(PlayerRunTest, CheckExitsZeroOneOrTheReadingErrorsCode) {
     EXPECT_EQ(malformed.out, "");
 }
 
+// A plug-in library cut short inside what the loader maps (a copy that stopped half-way) once
+// ended --check and the play with SIGBUS inside dlopen. Now it is told, and the run goes on
+// without the plug-in.
+TEST_F(PlayerRunTest, ACutPlugInLibraryIsToldAndTheRunGoesOn) {
+    Project project;
+    project.dataStack = {"Exit"};
+    project.layers = {{"main", {"rec alpha 1"}, {{0, 100000}}, {}}};
+    WriteRecorderProject(project);
+    if (IsSkipped()) {
+        return;
+    }
+    std::string library = testing_support::ReadFile(dir_ / "plugins/recorder.so");
+    const uint64_t end = testing_support::ElfSegmentsEnd(library);
+    ASSERT_GT(end, 0u);
+    library.resize(end * 4 / 10);
+    dir_.Write("plugins/recorder.so", library);
+    const std::string told = "quorin: demo.dmo:20: cannot load plug-in 'plugins\\recorder': "
+                             "plugins/recorder.so is cut short: ";
+
+    const ProcessResult check = Check();
+    EXPECT_EQ(check.exitCode, 1) << check.err;
+    EXPECT_EQ(check.err.rfind(told, 0), 0u) << check.err;
+    const ProcessResult play = Run();
+    EXPECT_EQ(play.exitCode, 0) << play.err;
+    EXPECT_NE(play.err.find("plugins/recorder.so is cut short: "), std::string::npos) << play.err;
+    EXPECT_FALSE(fs::exists(dir_ / "recorder.log")) << "the plug-in never ran";
+}
+
 } // namespace
 
 namespace {

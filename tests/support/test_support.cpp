@@ -2,10 +2,14 @@
 
 #include "common/message.h"
 
+#include <elf.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -184,6 +188,21 @@ bool OnPath(const std::string& name) {
         }
     }
     return false;
+}
+
+uint64_t ElfSegmentsEnd(const std::string& library) {
+    Elf64_Ehdr header;
+    if (library.size() < sizeof header) {
+        return 0;
+    }
+    std::memcpy(&header, library.data(), sizeof header);
+    uint64_t end = header.e_phoff + uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
+    for (uint64_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, library.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        end = std::max<uint64_t>(end, segment.p_offset + segment.p_filesz);
+    }
+    return end;
 }
 
 } // namespace testing_support

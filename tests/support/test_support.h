@@ -1,6 +1,7 @@
 // Helpers shared by the test suites.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,5 +71,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesy
 
 // True when an executable file `name` stands in one of the folders of PATH.
 bool OnPath(const std::string& name);
+
+// Where the last byte that the loader maps from a 64-bit library of this machine lies (its
+// program headers and segments), read with the system's own declarations; 0 when `library` is
+// shorter than an ELF header.
+uint64_t ElfSegmentsEnd(const std::string& library);
 
 } // namespace testing_support
