@@ -21,6 +21,7 @@
 #include "player/core/demo.h"
 #include "player/core/host_services.h"
 #include "player/core/plugin_search.h"
+#include "player/core/project_toml.h"
 #include "player/core/text_file.h"
 #include "player/shell/bundle.h"
 #include "player/shell/capture.h"
@@ -81,7 +82,7 @@ int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
     // Only the header; a missing or unreadable project file throws here, before any window.
     // Edit mode opens its window all the same: its first load reports the error and waits.
     try {
-        shell.Demo->ReadSettings(kProjectFileName);
+        shell.Demo->ReadSettings(ProjectFileInFolder());
     } catch (const TIOError&) {
         if (!shell.EditMode) {
             throw;
@@ -150,7 +151,7 @@ TCaptureSettings CaptureSettingsOf(const PlayerOptions& options, const TPlayerSh
 int StartCapture(const PlayerOptions& options, FrameCapture& capture,
                  const TCaptureSettings& settings) {
     TDemo header;
-    header.ReadSettings(kProjectFileName);
+    header.ReadSettings(ProjectFileInFolder());
     if (const int failed = capture.Check(); failed != 0) {
         return failed;
     }
