@@ -173,6 +173,18 @@ TEST(TomlProject, EveryProjectOfTheTreeGoesToTomlAndBack) {
     EXPECT_GE(files, 4u);
 }
 
+// The examples are written as demo.toml; the build writes their demo.dmo from it.
+TEST(TomlProject, TheExamplesDemoDmoIsTheirDemoToml) {
+    for (const char* example : {"cubefield", "showcase", "plugin-template/demo"}) {
+        SCOPED_TRACE(example);
+        const fs::path toml = testing_support::SourceDir() / "examples" / example / "demo.toml";
+        const fs::path dmo = testing_support::BuildDir() / "examples" / example / "demo.dmo";
+        ASSERT_TRUE(fs::exists(dmo)) << dmo;
+        EXPECT_EQ(ReadAnyProject(dmo.string()), ReadAnyProject(toml.string()));
+        EXPECT_FALSE(fs::exists(toml.parent_path() / "demo.dmo"));
+    }
+}
+
 TEST(TomlProject, WhatTheTomlFormCannotHoldIsSaid) {
     TProject project = FromDmoText("0\n-1\n0\n\n\n\n\n\xe9t\xe9\n-1\n1\na\nx\na\ny\n\nstray\n");
     std::vector<std::string> said;
