@@ -20,6 +20,14 @@ function(quorin_stage_example name)
             DEPENDS ${src}/${f})
         list(APPEND outputs ${dst}/${f})
     endforeach()
+    # A demo written as demo.toml gets its demo.dmo written from it too: the staged folder holds
+    # both forms, the player plays demo.dmo, and the tests compare the two.
+    if(EXISTS ${src}/demo.toml)
+        add_custom_command(OUTPUT ${dst}/demo.dmo
+            COMMAND QuorinPlayerSmall --convert ${src}/demo.toml ${dst}/demo.dmo --force
+            DEPENDS ${src}/demo.toml QuorinPlayerSmall)
+        list(APPEND outputs ${dst}/demo.dmo)
+    endif()
     set(commands)
     foreach(p ${ARG_PLUGINS})
         list(APPEND commands

@@ -3,6 +3,7 @@
 #include "common/message.h"
 #include "player/core/check.h"
 #include "player/core/host_services.h"
+#include "player/core/project_toml.h"
 #include "player/core/text_file.h"
 #include "player/core/timeline.h"
 
@@ -43,10 +44,15 @@ void TDemo::SetPluginPath(const std::string& path) {
 
 void TDemo::ReadSettings(const std::string& fileName) {
     ProjectFile = fileName;
-    std::unique_ptr<TTextFile> file = OpenProjectFile(fileName);
-    DrawLoadingScreen();
     TProject header;
-    ReadProjectHeader(*file, header);
+    if (IsTomlProjectName(fileName)) {
+        header = ReadTomlProject(fileName);
+        DrawLoadingScreen();
+    } else {
+        std::unique_ptr<TTextFile> file = OpenProjectFile(fileName);
+        DrawLoadingScreen();
+        ReadProjectHeader(*file, header);
+    }
     HeaderFlag = header.HeaderFlag;
     HeaderText1 = header.HeaderText1;
     SetPluginPath(header.PluginPath);
@@ -59,6 +65,15 @@ void TDemo::ReadSettings(const std::string& fileName) {
 void TDemo::LoadProject(const std::string& fileName, bool startPlugins) {
     Progress = 0;
     ProjectFile = fileName;
+    if (IsTomlProjectName(fileName)) {
+        // Read whole: nothing in it is counted, and nothing is worth showing between its parts.
+        DrawLoadingScreen();
+        const TProject project = ReadTomlProject(fileName);
+        Progress = 25;
+        DrawLoadingScreen();
+        Load(project, startPlugins);
+        return;
+    }
     std::unique_ptr<TTextFile> file = OpenProjectFile(fileName);
     TProject project;
     DrawLoadingScreen();
@@ -89,6 +104,7 @@ void TDemo::Build(const TProject& project) {
 void TDemo::Load(const TProject& project, bool startPlugins) {
     Instances->StartPlugins = startPlugins;
     Build(project);
+    HostState().Place.File = ProjectFile;
     Sync->Load(*this);
     Sync->BindHost();
     Progress = 60;
@@ -118,6 +134,9 @@ void TDemo::Load(const TProject& project, bool startPlugins) {
                                 (unread == 1 ? " line follows" : " lines follow") +
                                 " the instance section and " + (unread == 1 ? "is" : "are") +
                                 " never read: is a count one too low?"});
+    }
+    for (const TProjectWarning& warning : project.Warnings) {
+        warnings.push_back({warning.Line, warning.Text});
     }
     for (const TDemoWarning& warning : warnings) {
         Diagnostic(Placed(ProjectFile, warning));
@@ -196,7 +215,7 @@ void TDemo::Start(const TDemoStart& start) {
         return;
     }
     Instances->SetDeviceContext(start.DeviceContext);
-    LoadProject(ProjectFile, start.StartPlugins);
+    LoadProject(ProjectFile.empty() ? ProjectFileInFolder() : ProjectFile, start.StartPlugins);
     switch (start.Music) {
     case TDemoStart::TMusic::Play:
         Music->OpenStream(kMusicFileName);

@@ -23,7 +23,6 @@
 #include <vector>
 
 // The files of a demo folder, in the working directory.
-inline constexpr char kProjectFileName[] = "demo.dmo";
 inline constexpr char kMusicFileName[] = "music.mp3";
 
 class TDemo;
@@ -74,9 +73,9 @@ public:
     std::vector<std::string> DataStack; // always StackLast + 1 entries
     // The project-file line of each data-stack entry (0: not read from a file).
     std::vector<int32_t> DataStackLines;
-    // The project file Start loads, and the one LoadProject was given, for the places in
-    // messages.
-    std::string ProjectFile = kProjectFileName;
+    // The project file Start loads (empty: the folder's, ProjectFileInFolder), and the one
+    // LoadProject was given, for the places in messages: demo.dmo or demo.toml.
+    std::string ProjectFile;
     std::unique_ptr<TDemoLayerCollection> Layers;
     std::unique_ptr<TDemoInstanceCollection> Instances;
     std::unique_ptr<TSound> Music;

@@ -3,6 +3,7 @@
 #include "player/core/plugin.h"
 #include "player/core/plugin_search.h"
 #include "player/core/project.h"
+#include "player/core/project_toml.h"
 #include "player/core/text_file.h"
 
 #include <dlfcn.h>
@@ -95,7 +96,7 @@ TProjectCheck CheckProject(const std::string& fileName, TLibraryCopies& copies, 
     TProjectCheck check;
     TProject project;
     try {
-        project = ReadProject(fileName);
+        project = ReadAnyProject(fileName);
     } catch (const TIOError& failure) {
         check.Errors.push_back(IOErrorMessage(failure));
         return check;

@@ -5,6 +5,7 @@
 #include "player/core/int_text.h"
 #include "player/core/plugin.h"
 #include "player/core/plugin_search.h"
+#include "player/core/project_toml.h"
 #include "player/core/text_file.h"
 
 #include <algorithm>
@@ -36,7 +37,8 @@ bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
         return false;
     }
     const int32_t set = copies_.NewSet();
-    TProjectCheck check = CheckProject(kProjectFileName, copies_, set);
+    const std::string projectFile = ProjectFileInFolder();
+    TProjectCheck check = CheckProject(projectFile, copies_, set);
     checkedFiles_ = check.PluginFiles;
 
     auto next = std::make_unique<TDemo>();
@@ -55,6 +57,7 @@ bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
         try {
             TDemoStart start;
             start.DeviceContext = deviceContext_;
+            next->ProjectFile = projectFile;
             if (haveDemo) {
                 // The music plays on; the new demo takes it over at the time the old one has
                 // reached now, the load included.
@@ -69,8 +72,7 @@ bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
                 next->UpdateClock();
             }
         } catch (const TIOError& failure) {
-            errors.push_back("loading " + std::string(kProjectFileName) +
-                             " stopped: " + IOErrorMessage(failure));
+            errors.push_back("loading " + projectFile + " stopped: " + IOErrorMessage(failure));
         }
     }
     if (!errors.empty()) {
@@ -100,7 +102,7 @@ bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
     ++loads_;
     messagesFrom_ = messagesBefore;
     // What a save costs the author: the check, the new demo's load and start-up commands.
-    loadState_ = std::string(kProjectFileName) + " loaded" + (loads_ > 1 ? " again" : "") + " in " +
+    loadState_ = projectFile + " loaded" + (loads_ > 1 ? " again" : "") + " in " +
                  SecondsText(static_cast<int32_t>(demo->Ticks() - loadStart)) + " s" +
                  (loads_ > 1 ? " (load " + std::to_string(loads_) + ")" : "");
     WatchFiles(*demo);
@@ -118,7 +120,8 @@ void TEditSession::Fail(const std::vector<std::string>& errors, bool haveDemo) {
 }
 
 void TEditSession::WatchFiles(const TDemo& demo) {
-    std::vector<std::string> files = {kProjectFileName};
+    // Both forms: a demo.dmo written beside demo.toml is the one to play from then on.
+    std::vector<std::string> files = {kProjectFileName, kTomlProjectFileName};
     files.insert(files.end(), checkedFiles_.begin(), checkedFiles_.end());
     // Instances made by commands (Create) name their plug-ins nowhere in the instance section.
     const TDemoInstanceCollection& instances = *demo.Instances;

@@ -12,6 +12,9 @@
 
 class TTextFile;
 
+// The project file of a demo folder, in the working directory.
+inline constexpr char kProjectFileName[] = "demo.dmo";
+
 // A text line of the project and where it stands (0: not read from a file).
 struct TProjectLine {
     std::string Text;
@@ -53,6 +56,12 @@ struct TProjectInstance {
     }
 };
 
+// Something the reader noticed that does not stop the load: told by the load with its line.
+struct TProjectWarning {
+    int32_t Line = 0;
+    std::string Text;
+};
+
 // Equality compares what the project holds, not where it stands: a project and its conversion
 // to the other file form are equal.
 struct TProject {
@@ -69,6 +78,7 @@ struct TProject {
     // the first.
     int32_t UnreadLines = 0;
     int32_t FirstUnreadLine = 0;
+    std::vector<TProjectWarning> Warnings;
 
     bool operator==(const TProject& other) const {
         return HeaderFlag == other.HeaderFlag && DataStack == other.DataStack &&

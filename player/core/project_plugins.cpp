@@ -2,6 +2,7 @@
 
 #include "player/core/interpreter.h"
 #include "player/core/project.h"
+#include "player/core/project_toml.h"
 #include "player/core/verbs.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ std::string SelectedBy(const std::string& line) {
 } // namespace
 
 TProjectPlugins ReadProjectPlugins(const std::string& fileName) {
-    const TProject read = ReadProject(fileName);
+    const TProject read = ReadAnyProject(fileName);
     TProjectPlugins project;
     project.PluginPath = read.PluginPath;
     for (const TProjectInstance& instance : read.Instances) {

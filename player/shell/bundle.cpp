@@ -7,6 +7,7 @@
 #include "player/core/plugin.h"
 #include "player/core/plugin_search.h"
 #include "player/core/project_plugins.h"
+#include "player/core/project_toml.h"
 #include "player/core/text_file.h"
 #include "player/shell/new_demo.h"
 #include "player/shell/whole_file.h"
@@ -121,9 +122,9 @@ Outcome BundleOne(const std::string& pluginPath, const std::string& name) {
 int BundlePlugins() {
     TProjectPlugins project;
     try {
-        project = ReadProjectPlugins(kProjectFileName);
+        project = ReadProjectPlugins(ProjectFileInFolder());
     } catch (const TIOError& error) {
-        Report(std::string("cannot read ") + kProjectFileName + ": " + error.what());
+        Report("cannot read " + ProjectFileInFolder() + ": " + error.what());
         return error.Code();
     }
     int incomplete = 0;

@@ -95,9 +95,9 @@ int CheckDemoFolder() {
             demo.RunLayersAtTheirBlocks();
         }
         code = DiagnosticCount() - NoteCount() > saidBefore ? 1 : 0;
-        std::printf("%s\n", SummaryLine(kProjectFileName, SummarizeDemo(demo)).c_str());
+        std::printf("%s\n", SummaryLine(demo.ProjectFile, SummarizeDemo(demo)).c_str());
         if (demo.Sync->Present()) {
-            std::printf("%s: %s\n", kProjectFileName, demo.Sync->Summary().c_str());
+            std::printf("%s: %s\n", demo.ProjectFile.c_str(), demo.Sync->Summary().c_str());
         }
     }
     if (!gl.Ready()) {

@@ -21,11 +21,13 @@
 #include "player/core/demo.h"
 #include "player/core/host_services.h"
 #include "player/core/plugin_search.h"
+#include "player/core/project_toml.h"
 #include "player/core/text_file.h"
 #include "player/shell/bundle.h"
 #include "player/shell/capture.h"
 #include "player/shell/capture_jobs.h"
 #include "player/shell/check_run.h"
+#include "player/shell/convert.h"
 #include "player/shell/heap_pages.h"
 #include "player/shell/message_loop.h"
 #include "player/shell/new_demo.h"
@@ -81,7 +83,7 @@ int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
     // Only the header; a missing or unreadable project file throws here, before any window.
     // Edit mode opens its window all the same: its first load reports the error and waits.
     try {
-        shell.Demo->ReadSettings(kProjectFileName);
+        shell.Demo->ReadSettings(ProjectFileInFolder());
     } catch (const TIOError&) {
         if (!shell.EditMode) {
             throw;
@@ -100,8 +102,7 @@ int Play(TPlayerShell& shell, FrameCapture* capture, int32_t startMs) {
             noPlugin = true;
             return false;
         }
-        const bool more =
-            capture->BeforeFrame(shell.Demo != nullptr && shell.Demo->ExitRequested);
+        const bool more = capture->BeforeFrame(shell.Demo != nullptr && shell.Demo->ExitRequested);
         if (shell.Demo != nullptr) {
             // Frame i of a capture is frame i of the run, whatever range this process renders.
             shell.Demo->FrameIndex = capture->FrameNumber();
@@ -150,7 +151,7 @@ TCaptureSettings CaptureSettingsOf(const PlayerOptions& options, const TPlayerSh
 int StartCapture(const PlayerOptions& options, FrameCapture& capture,
                  const TCaptureSettings& settings) {
     TDemo header;
-    header.ReadSettings(kProjectFileName);
+    header.ReadSettings(ProjectFileInFolder());
     if (const int failed = capture.Check(); failed != 0) {
         return failed;
     }
@@ -205,6 +206,25 @@ int PrepareDemoFolder(const PlayerOptions& options) {
     return BundlePlugins();
 }
 
+// --convert FROM TO [--force]: a project file from one form to the other. Returns the exit code.
+int ConvertCommand(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    bool force = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--force") {
+            force = true;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 2) {
+        Report("--convert takes two project files, FROM and TO (and --force to replace TO)");
+        std::fputs(UsageText(program).c_str(), stderr);
+        return kUsageExitCode;
+    }
+    return ConvertProjectFile(files[0], files[1], force);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -221,7 +241,11 @@ int main(int argc, char** argv) {
     }
     SetupFloatingPoint();
     const std::string program = "QuorinPlayerSmall";
-    const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--convert") {
+        return ConvertCommand(program, args);
+    }
+    const ParsedOptions parsed = ParseOptions(args);
     switch (parsed.action) {
     case OptionsAction::Help:
         std::fputs(HelpText(program).c_str(), stdout);

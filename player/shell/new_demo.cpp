@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "player/core/demo.h"
+#include "player/core/project_toml.h"
 #include "player/shell/whole_file.h"
 
 #include <algorithm>
@@ -48,11 +49,11 @@ struct StarterFile {
     std::string_view bytes;
 };
 
-// demo.dmo last: a run that fails half-way leaves no demo.dmo, and can simply be run again.
+// The project last: a run that fails half-way leaves no demo.toml, and can simply be run again.
 const StarterFile kStarterFiles[] = {
     {kMusicFileName, Embedded(quorin_starter_music, quorin_starter_music_end)},
     {"README.md", Embedded(quorin_starter_readme, quorin_starter_readme_end)},
-    {kProjectFileName, Embedded(quorin_starter_project, quorin_starter_project_end)},
+    {kTomlProjectFileName, Embedded(quorin_starter_project, quorin_starter_project_end)},
 };
 
 // A file of `folder` whose name equals `name` without regard to ASCII case, or "".
@@ -82,7 +83,11 @@ int WriteNewDemo(const std::string& dir) {
                "': " + (error ? error.message() : "a file of that name is in the way"));
         return kCannotCreateExitCode;
     }
-    const std::string existing = EntryNamedLike(folder, kProjectFileName);
+    // Either form of a project is a demo of someone's: neither is overwritten.
+    std::string existing = EntryNamedLike(folder, kProjectFileName);
+    if (existing.empty()) {
+        existing = EntryNamedLike(folder, kTomlProjectFileName);
+    }
     if (!existing.empty()) {
         Report("'" + (folder / existing).string() +
                "' exists already; not overwriting it (pick another folder, or remove it first)");

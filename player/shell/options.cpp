@@ -343,9 +343,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 std::string HelpText(const std::string& program) {
     return "Usage: " + program + " [OPTION]... [DEMO_DIR]\n" + "  or:  " + program +
            " --check [DEMO_DIR]\n" + "  or:  " + program + " --new-demo DIR [--bundle]\n" +
-           "  or:  " + program + " --bundle [DEMO_DIR]\n" +
-           "Plays the demo in DEMO_DIR (default: the working directory): demo.dmo, music.mp3,\n"
-           "its plug-ins and data/. Full screen at 800 x 600 unless told otherwise.\n"
+           "  or:  " + program + " --bundle [DEMO_DIR]\n" + "  or:  " + program +
+           " --convert FROM TO [--force]\n" +
+           "Plays the demo in DEMO_DIR (default: the working directory): demo.dmo (or, without\n"
+           "one, demo.toml), music.mp3, its plug-ins and data/. Full screen at 800 x 600 unless\n"
+           "told otherwise.\n"
            "Plug-ins missing from the demo's folder come from QUORIN_PLUGIN_PATH (folders\n"
            "separated by colons), then from the installation.\n"
            "\n"
@@ -389,6 +391,9 @@ std::string HelpText(const std::string& program) {
            "                        data/) and exit; an existing demo.dmo is never overwritten\n"
            "  --bundle              copy the plug-ins the demo uses (in DEMO_DIR, or the one\n"
            "                        --new-demo writes) into its own folder, so it plays anywhere\n"
+           "  --convert FROM TO     write project file FROM in the other form: demo.dmo to\n"
+           "                        demo.toml or back (by the ending .toml); an existing TO is\n"
+           "                        kept unless --force follows\n"
            "  --help                show this help and exit\n"
            "  --version             show the version and exit\n";
 }
@@ -402,6 +407,7 @@ std::string UsageText(const std::string& program) {
            "       " +
            program +
            " --check [DEMO_DIR] | --new-demo DIR [--bundle] | --bundle [DEMO_DIR]\n"
+           "       | --convert FROM TO [--force]\n"
            "Try '" +
            program + " --help' for more information.\n";
 }

@@ -311,7 +311,7 @@ bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_
         DrawLoadingScreenNow(shell, progress, shell.LoadingPace.Seen());
     }
     if (shell.Demo->Title.size() > kMaxTitleBytes) {
-        Diagnostic("the title in " + std::string(kProjectFileName) + " is " +
+        Diagnostic("the title in " + shell.Demo->ProjectFile + " is " +
                    std::to_string(shell.Demo->Title.size()) +
                    " bytes long; the window shows its first " + std::to_string(kMaxTitleBytes));
     }

@@ -114,6 +114,31 @@ TEST_P(ExampleTest, CaptureLooksLikeADemo) {
     }
 }
 
+// The same frames from either form of the project: the staged folder plays the demo.dmo the
+// build wrote from demo.toml; a copy without it plays demo.toml itself.
+TEST_P(ExampleTest, CapturesTheSameFramesFromDemoTomlAsFromDemoDmo) {
+    const ExampleCase& c = GetParam();
+    testing_support::TempDir dir;
+    for (const char* form : {"dmo", "toml"}) {
+        fs::copy(Example(c.name), dir / form, fs::copy_options::recursive);
+        fs::remove(dir / form / (std::string(form) == "dmo" ? "demo.toml" : "demo.dmo"));
+        const testing_support::ProcessResult run = testing_support::RunProcess(
+            {QUORIN_PLAYER_PATH, "--capture", (dir / (std::string(form) + "-frames")).string(),
+             "--fps", "1", "--duration", "30", "--no-video", (dir / form).string()},
+            dir.Path(),
+            {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "QUORIN_MESSAGES=stderr"}, 600);
+        ASSERT_EQ(run.exitCode, 0) << form << ": " << run.err;
+    }
+    for (int second = 0; second < kEndMs / 1000; ++second) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06d.png", second);
+        const Picture fromDmo = ReadPng(dir / "dmo-frames" / name);
+        const Picture fromToml = ReadPng(dir / "toml-frames" / name);
+        ASSERT_EQ(fromDmo.width, 800) << name;
+        EXPECT_TRUE(fromDmo.rgb == fromToml.rgb) << name;
+    }
+}
+
 // The player's look over the demo, with its plug-ins started and its models loaded, finds
 // nothing to say, and sees the end at 30 s.
 TEST_P(ExampleTest, PassesTheCheckClean) {
@@ -160,13 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, ExampleTest,
     ::testing::Values(
         ExampleCase{"cubefield",
-                    {"demo.dmo", "music.mp3", "plugins/prismlawn.so", "plugins/prismlawn.inf",
-                     "plugins/stagehand.so", "plugins/stagehand.inf"}},
+                    {"demo.dmo", "demo.toml", "music.mp3", "plugins/prismlawn.so",
+                     "plugins/prismlawn.inf", "plugins/stagehand.so", "plugins/stagehand.inf"}},
         ExampleCase{"showcase",
-                    {"demo.dmo", "music.mp3", "plugins/prismlawn.so", "plugins/prismlawn.inf",
-                     "plugins/meshvault.so", "plugins/meshvault.inf", "plugins/stagehand.so",
-                     "plugins/stagehand.inf", "data/floor.3ds", "data/floor.tga", "data/crate.3ds",
-                     "data/crate.bmp", "data/orb.3ds", "data/orb.jpg", "data/gem.3ds"}}),
+                    {"demo.dmo", "demo.toml", "music.mp3", "plugins/prismlawn.so",
+                     "plugins/prismlawn.inf", "plugins/meshvault.so", "plugins/meshvault.inf",
+                     "plugins/stagehand.so", "plugins/stagehand.inf", "data/floor.3ds",
+                     "data/floor.tga", "data/crate.3ds", "data/crate.bmp", "data/orb.3ds",
+                     "data/orb.jpg", "data/gem.3ds"}}),
     [](const ::testing::TestParamInfo<ExampleCase>& info) { return std::string(info.param.name); });
 
 } // namespace

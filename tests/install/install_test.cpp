@@ -78,12 +78,12 @@ TEST(Installed, LaysOutPlayerPluginsSdkExamplesAndDocuments) {
                              "lib/cmake/Quorin/QuorinPlugin.cmake",
                              "lib/cmake/Quorin/QuorinMethodList.cmake",
                              "lib/pkgconfig/quorin.pc",
-                             "share/quorin/examples/cubefield/demo.dmo",
+                             "share/quorin/examples/cubefield/demo.toml",
                              "share/quorin/examples/cubefield/music.mp3",
                              "share/quorin/examples/showcase/data/crate.3ds",
                              "share/quorin/examples/plugin-template/CMakeLists.txt",
                              "share/quorin/examples/plugin-template/aurora.cpp",
-                             "share/quorin/examples/plugin-template/demo/demo.dmo",
+                             "share/quorin/examples/plugin-template/demo/demo.toml",
                              "share/doc/quorin/README.md",
                              "share/doc/quorin/stagehand/README.md",
                              "share/man/man1/QuorinPlayerSmall.1"}) {
@@ -201,11 +201,11 @@ TEST(Installed, NewDemoPlaysAtOnceAndBundledPlaysOnItsOwn) {
     const testing_support::ProcessResult made =
         installed::Run({Player().string(), "--new-demo", demo.string()}, dir.Path());
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    EXPECT_EQ(ReadFile(demo / "demo.dmo"),
-              ReadFile(testing_support::SourceDir() / "player/starter/demo.dmo"));
+    EXPECT_EQ(ReadFile(demo / "demo.toml"),
+              ReadFile(testing_support::SourceDir() / "player/starter/demo.toml"));
     EXPECT_EQ(ReadFile(demo / "music.mp3"),
               ReadFile(Prefix() / "share/quorin/examples/cubefield/music.mp3"));
-    EXPECT_NE(ReadFile(demo / "README.md").find("demo.dmo, line by line"), std::string::npos);
+    EXPECT_NE(ReadFile(demo / "README.md").find("## demo.toml"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(demo / "data") && fs::is_empty(demo / "data"));
 
     // At once, with the installed plug-ins; the player says where it took them from.
@@ -242,7 +242,7 @@ TEST(Installed, NewDemoNeverOverwritesADemo) {
     EXPECT_EQ(refused.exitCode, 73);
     EXPECT_NE(refused.err.find("Demo.dmo' exists already"), std::string::npos) << refused.err;
     EXPECT_EQ(ReadFile(dir / "old/Demo.dmo"), "my own work");
-    EXPECT_FALSE(fs::exists(dir / "old/demo.dmo"));
+    EXPECT_FALSE(fs::exists(dir / "old/demo.toml"));
     EXPECT_FALSE(fs::exists(dir / "old/README.md"));
 
     // Beside music of one's own the demo is written, and the music kept.
@@ -251,7 +251,7 @@ TEST(Installed, NewDemoNeverOverwritesADemo) {
         installed::Run({Player().string(), "--new-demo", "old"}, dir.Path());
     EXPECT_EQ(made.exitCode, 0) << made.err;
     EXPECT_EQ(ReadFile(dir / "old/music.mp3"), "my own music");
-    EXPECT_TRUE(fs::exists(dir / "old/demo.dmo"));
+    EXPECT_TRUE(fs::exists(dir / "old/demo.toml"));
 }
 
 } // namespace

@@ -191,7 +191,7 @@ TEST(NewDemo, WritesEveryFileWhole) {
     EXPECT_EQ(WriteNewDemo((dir / "a/b").string()), 0);
     testing::internal::GetCapturedStderr();
     const fs::path starter = testing_support::SourceDir() / "player/starter";
-    EXPECT_EQ(ReadFile(dir / "a/b/demo.dmo"), ReadFile(starter / "demo.dmo"));
+    EXPECT_EQ(ReadFile(dir / "a/b/demo.toml"), ReadFile(starter / "demo.toml"));
     EXPECT_EQ(ReadFile(dir / "a/b/README.md"), ReadFile(starter / "README.md"));
     EXPECT_EQ(ReadFile(dir / "a/b/music.mp3"),
               ReadFile(testing_support::SourceDir() / "examples/cubefield/music.mp3"));
