@@ -208,6 +208,60 @@ void ConnectDemoToPlatform(TPlayerShell& shell) {
     platform.MatrixDepths = FrameMatrixDepths;
 }
 
+// Opens the window and its GL context, checks the multisampling it was given and makes the
+// offscreen picture; returns the failure to report, or null.
+static const char* OpenWindowAndContext(TPlayerShell& shell, int32_t width, int32_t height,
+                                        Uint32& windowId, std::string& pictureFailure) {
+    TPlayerWindow& window = shell.Window;
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN |
+                         (window.Switched ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE);
+    // Frames rendered offscreen are multisampled there; the window only shows them.
+    const int32_t windowSamples = shell.Offscreen ? 0 : shell.Samples;
+    const char* failure = CreateWindowAndContext(window, width, height, flags, windowSamples);
+    if (failure == nullptr) {
+        windowId = SDL_GetWindowID(window.Handle);
+        if (windowId == 0) {
+            failure = "Unable to get a device context!";
+        } else if (SDL_GL_MakeCurrent(window.Handle, window.Context) != 0) {
+            failure = "Unable to activate OpenGL rendering context";
+        }
+    }
+    if (failure == nullptr && windowSamples > 0) {
+        GLint samples = 0;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        if (samples == 0) {
+            Diagnostic("the OpenGL driver gives this window no multisampling: edges are not "
+                       "smoothed (--msaa 0 asks for none)");
+        }
+    }
+    if (failure == nullptr && shell.Offscreen &&
+        !CreateOffscreenPicture(window.Picture, shell.PictureWidth, shell.PictureHeight,
+                                shell.Samples, pictureFailure)) {
+        failure = pictureFailure.c_str();
+    }
+    return failure;
+}
+
+// Sets up the GL state and the font, then shows the first loading screen.
+static void DrawFirstLoadingScreen(TPlayerShell& shell, int32_t width, int32_t height) {
+    TPlayerWindow& window = shell.Window;
+    // The perspective of the frames; the loading screen sets its own.
+    if (window.Picture.Framebuffer != 0) {
+        ResizeViewport(window.Picture.Width, window.Picture.Height);
+    } else {
+        ResizeViewport(width, height);
+    }
+    SetupGLState();
+    CreateTextFont(shell.Font, "Arial");
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glLoadIdentity();
+    shell.LoadingPace.Begin(FrameInterval(window.Handle), window.Visible);
+    shell.Demo->DrawLoadingScreen();
+    glFlush();
+    SDL_GL_SwapWindow(window.Handle);
+}
+
 bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_t bits) {
     TPlayerWindow& window = shell.Window;
     if (!StartVideo(shell.OffscreenFallback)) {
@@ -234,34 +288,9 @@ bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_
         FitWindowToScreen(shell, width, height);
     }
 
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN |
-                         (window.Switched ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE);
-    // Frames rendered offscreen are multisampled there; the window only shows them.
-    const int32_t windowSamples = shell.Offscreen ? 0 : shell.Samples;
-    const char* failure = CreateWindowAndContext(window, width, height, flags, windowSamples);
     Uint32 windowId = 0;
-    if (failure == nullptr) {
-        windowId = SDL_GetWindowID(window.Handle);
-        if (windowId == 0) {
-            failure = "Unable to get a device context!";
-        } else if (SDL_GL_MakeCurrent(window.Handle, window.Context) != 0) {
-            failure = "Unable to activate OpenGL rendering context";
-        }
-    }
     std::string pictureFailure;
-    if (failure == nullptr && windowSamples > 0) {
-        GLint samples = 0;
-        glGetIntegerv(GL_SAMPLES, &samples);
-        if (samples == 0) {
-            Diagnostic("the OpenGL driver gives this window no multisampling: edges are not "
-                       "smoothed (--msaa 0 asks for none)");
-        }
-    }
-    if (failure == nullptr && shell.Offscreen &&
-        !CreateOffscreenPicture(window.Picture, shell.PictureWidth, shell.PictureHeight,
-                                shell.Samples, pictureFailure)) {
-        failure = pictureFailure.c_str();
-    }
+    const char* failure = OpenWindowAndContext(shell, width, height, windowId, pictureFailure);
     if (failure != nullptr) {
         DestroyPlayerWindow(window, window.Switched);
         ReportError(failure);
@@ -282,21 +311,7 @@ bool OpenPlayerWindow(TPlayerShell& shell, int32_t width, int32_t height, int32_
     SDL_ShowWindow(window.Handle);
     SDL_RaiseWindow(window.Handle);
 
-    // The perspective of the frames; the loading screen sets its own.
-    if (window.Picture.Framebuffer != 0) {
-        ResizeViewport(window.Picture.Width, window.Picture.Height);
-    } else {
-        ResizeViewport(width, height);
-    }
-    SetupGLState();
-    CreateTextFont(shell.Font, "Arial");
-
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glLoadIdentity();
-    shell.LoadingPace.Begin(FrameInterval(window.Handle), window.Visible);
-    shell.Demo->DrawLoadingScreen();
-    glFlush();
-    SDL_GL_SwapWindow(window.Handle);
+    DrawFirstLoadingScreen(shell, width, height);
 
     // Plug-ins receive the window id as their device context when they are created.
     const std::string deviceContext = IntToText(static_cast<int32_t>(windowId));

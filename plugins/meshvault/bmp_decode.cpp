@@ -1,6 +1,6 @@
 // BMP decoding: headers, colour table and rows located through the file's own offsets.
 
-#include "byte_reader.h"
+#include "common/byte_reader.h"
 #include "texture_decode.h"
 
 #include <algorithm>

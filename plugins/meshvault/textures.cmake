@@ -4,7 +4,6 @@ find_package(JPEG REQUIRED)
 pkg_check_modules(MESHVAULT_PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 
 add_library(meshvault_decode STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/byte_reader.h
     ${CMAKE_CURRENT_LIST_DIR}/texture_decode.h
     ${CMAKE_CURRENT_LIST_DIR}/bmp_decode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tga_decode.cpp

@@ -1,6 +1,6 @@
 // TGA decoding: true-colour pictures, uncompressed or run-length.
 
-#include "byte_reader.h"
+#include "common/byte_reader.h"
 #include "texture_decode.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// A bounds-checked little-endian reader over a byte block, for the picture decoders.
+// A bounds-checked little-endian reader over a byte block, for the file formats we decode.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +45,14 @@ public:
         pos_ = static_cast<size_t>(pos);
         return true;
     }
-    bool Skip(uint64_t count) { return Seek(pos_ + count); }
+    // Moves `count` bytes on; false (and nothing moves) past the end, however large `count` is.
+    bool Skip(uint64_t count) {
+        if (count > Remaining()) {
+            short_ = true;
+            return false;
+        }
+        return Seek(pos_ + count);
+    }
     // `count` bytes from the current position, moving past them, or nullptr if fewer remain.
     const uint8_t* Take(uint64_t count) {
         if (count > Remaining()) {
