@@ -3,6 +3,8 @@
 #include "common/message.h"
 #include "player/core/host_services.h"
 
+#include <cmath>
+
 namespace {
 
 std::shared_ptr<TSoundtrack>& Current() {
@@ -140,4 +142,18 @@ bool SoundtrackModuleTempo(double timeMs, double& beatsPerMinute, int32_t& rowsP
     rowsPerBeat = 4;
     beatsPerMinute = 6.0 * row.tempo / row.speed;
     return true;
+}
+
+std::string SoundtrackHudLine(double timeMs) {
+    const std::shared_ptr<TSoundtrack>& soundtrack = Current();
+    if (soundtrack == nullptr || !soundtrack->Done()) {
+        return {};
+    }
+    TModuleRow row;
+    if (!soundtrack->ModuleRowAtTime(timeMs, row)) {
+        return soundtrack->FileName();
+    }
+    return soundtrack->FileName() + ": order " + std::to_string(row.order) + " (pattern " +
+           std::to_string(row.pattern) + "), row " + std::to_string(row.row) + ", speed " +
+           std::to_string(row.speed) + ", tempo " + std::to_string(std::lround(row.tempo));
 }

@@ -62,3 +62,8 @@ std::shared_ptr<TSoundtrack> CurrentSoundtrack();
 // minute (at speed s and tempo T a row lasts 2.5 s / T * s, so 6 T / s beats a minute). False,
 // leaving both as they are, when the soundtrack is no module (or there is none).
 bool SoundtrackModuleTempo(double timeMs, double& beatsPerMinute, int32_t& rowsPerBeat);
+
+// The line edit mode's HUD shows for the current soundtrack at `timeMs`: for a module
+// "music.mod: order 1 (pattern 3), row 19, speed 6, tempo 125"; for another soundtrack its
+// name; empty when there is none or it is not decoded yet (the HUD never waits for it).
+std::string SoundtrackHudLine(double timeMs);
