@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -245,4 +246,43 @@ bool ModuleRowAt(const TDecodedSoundtrack& soundtrack, int64_t sample, TModuleRo
                                   [](int64_t s, const TModuleRow& r) { return s < r.firstSample; });
     row = after == soundtrack.rows.begin() ? soundtrack.rows.front() : *(after - 1);
     return true;
+}
+
+bool ModuleStartTempo(const std::string& hostPath, double& beatsPerMinute, int32_t& rowsPerBeat) {
+    if (!IsModule(SniffMusicFile(hostPath))) {
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(hostPath, kMaxModuleBytes, bytes).status != TFileStatus::Ok) {
+        return false;
+    }
+    try {
+        openmpt::module module(bytes);
+        const int32_t speed = module.get_current_speed();
+        const double tempo = module.get_current_tempo();
+        if (speed <= 0 || !(tempo > 0)) {
+            return false;
+        }
+        beatsPerMinute = 6.0 * tempo / speed;
+        rowsPerBeat = 4;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int64_t ModuleLengthMs(const std::string& hostPath) {
+    if (!IsModule(SniffMusicFile(hostPath))) {
+        return -1;
+    }
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(hostPath, kMaxModuleBytes, bytes).status != TFileStatus::Ok) {
+        return -1;
+    }
+    try {
+        const openmpt::module module(bytes);
+        return static_cast<int64_t>(std::llround(module.get_duration_seconds() * 1000.0));
+    } catch (const std::exception&) {
+        return -1;
+    }
 }

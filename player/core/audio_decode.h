@@ -41,3 +41,12 @@ bool DecodeSoundtrack(const std::string& hostPath, TDecodedSoundtrack& out, std:
 
 // The module's position at `sample` (the last change at or before it); false for no module.
 bool ModuleRowAt(const TDecodedSoundtrack& soundtrack, int64_t sample, TModuleRow& row);
+
+// A module file's tempo at its start as a beat of 4 rows: at speed s and tempo T a row lasts
+// 2.5 s / T * s, so 6 T / s beats a minute keep one row of the beat on each of the module's rows.
+// False for a file that is no module, or no module the library reads.
+bool ModuleStartTempo(const std::string& hostPath, double& beatsPerMinute, int32_t& rowsPerBeat);
+
+// A module file's length in ms as the module library plays it once; -1 for a file that is no
+// module, or no module the library reads.
+int64_t ModuleLengthMs(const std::string& hostPath);

@@ -4,6 +4,7 @@
 #include "player/core/audio_soundtrack.h"
 #include "player/core/host_services.h"
 #include "player/core/sound.h"
+#include "player/core/sync_demo.h"
 #include "tests/core/audio_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -222,6 +223,27 @@ TEST(AudioHostServices, AModuleTellsItsPositionAndTempo) {
     ASSERT_TRUE(SoundtrackModuleTempo(10000, bpm, rowsPerBeat));
     EXPECT_EQ(rowsPerBeat, 4);
     EXPECT_DOUBLE_EQ(bpm, 6.0 * tempo / speed);
+}
+
+TEST(AudioModuleTempo, TempoModuleIsTheModulesStartTempoAsBeatsOfFourRows) {
+    QUORIN_REQUIRE_CORPUS();
+    testing_support::TempDir dir;
+    dir.Chdir();
+    TSyncTempo tempo;
+    EXPECT_FALSE(ParseTempo("module", tempo)) << "no music";
+    ASSERT_TRUE(audio_fixture::WriteSound(dir / "music.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                          44100, 0.5, Sine(1000, 0.1)));
+    EXPECT_FALSE(ParseTempo("module", tempo)) << "music that is no module";
+    EXPECT_EQ(ModuleLengthMs((dir / "music.wav").string()), -1);
+    fs::copy_file(testing_support::CorpusDir() / "music" / "autonom.s3m", dir / "music.s3m");
+    fs::remove(dir / "music.wav");
+    ASSERT_TRUE(ParseTempo("module", tempo));
+    openmpt::module own(ReadBytes(dir / "music.s3m"));
+    EXPECT_EQ(tempo.RowsPerBeat, 4);
+    EXPECT_DOUBLE_EQ(tempo.BeatsPerMinute, 6.0 * own.get_current_tempo() / own.get_current_speed());
+    EXPECT_EQ(ModuleLengthMs((dir / "music.s3m").string()),
+              std::llround(own.get_duration_seconds() * 1000));
+    EXPECT_FALSE(ParseTempo("modules", tempo));
 }
 
 } // namespace
