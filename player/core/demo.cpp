@@ -1,5 +1,7 @@
 #include "player/core/demo.h"
 
+#include "player/core/audio_file.h"
+
 #include "common/message.h"
 #include "player/core/check.h"
 #include "player/core/host_services.h"
@@ -218,13 +220,13 @@ void TDemo::Start(const TDemoStart& start) {
     LoadProject(ProjectFile.empty() ? ProjectFileInFolder() : ProjectFile, start.StartPlugins);
     switch (start.Music) {
     case TDemoStart::TMusic::Play:
-        Music->OpenStream(kMusicFileName);
+        Music->OpenStream(ChooseMusicFile());
         Music->Play();
         StartClock();
         SetPosition(0);
         break;
     case TDemoStart::TMusic::OpenOnly:
-        Music->OpenStream(kMusicFileName);
+        Music->OpenStream(ChooseMusicFile());
         break;
     case TDemoStart::TMusic::TakeOver:
         assert(start.Previous != nullptr && "a take-over start without the demo it replaces");

@@ -3,6 +3,7 @@
 #include "common/file_read.h"
 #include "common/message.h"
 #include "common/paths.h"
+#include "player/core/audio_soundtrack.h"
 
 #include <cassert>
 
@@ -25,6 +26,10 @@ void TSound::OpenStream(const std::string& fileName) {
         Diagnostic("no music: cannot open '" + fileName + "'; the demo plays silently");
         return;
     }
+    if (analysisWanted_) {
+        soundtrack_ = std::make_shared<TSoundtrack>(path, fileName);
+        SetCurrentSoundtrack(soundtrack_);
+    }
     if (!deviceOpen_) {
         return;
     }
@@ -32,6 +37,18 @@ void TSound::OpenStream(const std::string& fileName) {
     hasStream_ = platform_.Music->LoadStream(path, error);
     if (!hasStream_) {
         Diagnostic("cannot play music '" + fileName + "': " + error + "; the demo plays silently");
+        if (soundtrack_ != nullptr) {
+            soundtrack_->SetReportFailures(false);
+        }
+    }
+}
+
+TSound::~TSound() {
+    // Held by this object, the host services and `current` alone: no other demo plays this
+    // music on.
+    const std::shared_ptr<TSoundtrack> current = CurrentSoundtrack();
+    if (soundtrack_ != nullptr && current == soundtrack_ && current.use_count() == 3) {
+        SetCurrentSoundtrack(nullptr);
     }
 }
 
@@ -75,4 +92,5 @@ void TSound::ContinueFrom(const TSound& previous) {
     deviceOpen_ = previous.deviceOpen_;
     hasStream_ = previous.hasStream_;
     startOffsetMs_ = previous.startOffsetMs_;
+    soundtrack_ = previous.soundtrack_;
 }

@@ -8,7 +8,10 @@
 #include "player/core/platform.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class TSoundtrack;
 
 // Bytes a soundtrack may have: hours of MP3.
 inline constexpr uint64_t kMaxMusicBytes = 1ull << 30;
@@ -18,6 +21,9 @@ public:
     // Silent until Init. The output is read from `platform` when needed; `platform` must
     // outlive the object.
     explicit TSound(const TDemoPlatform& platform) : platform_(platform) {}
+    // Leaves the soundtrack's analysis to the host services only while another TSound took it
+    // over (ContinueFrom).
+    ~TSound();
     TSound(const TSound&) = delete;
     TSound& operator=(const TSound&) = delete;
 
@@ -26,8 +32,12 @@ public:
     void Init();
     // Opens `fileName` as a stream that plays once. A file that is missing, is no regular file
     // (a folder, a FIFO, a device), is too large or cannot be played leaves no stream (one
-    // diagnostic line); Play() then does nothing audible.
+    // diagnostic line); Play() then does nothing audible. A file that is there is also decoded
+    // and analysed in the background for the plug-ins (audio_soundtrack.h), output or not,
+    // unless SetAnalysis(false) came first.
     void OpenStream(const std::string& fileName);
+    // Whether OpenStream starts the analysis (true by default).
+    void SetAnalysis(bool wanted) { analysisWanted_ = wanted; }
     // Starts the stream; nothing before Init(). IsPlaying() is set whatever the output did.
     void Play();
     bool IsPlaying() const { return playing_; }
@@ -60,4 +70,6 @@ private:
     bool deviceOpen_ = false;
     bool hasStream_ = false;
     int32_t startOffsetMs_ = 0;
+    bool analysisWanted_ = true;
+    std::shared_ptr<TSoundtrack> soundtrack_;
 };

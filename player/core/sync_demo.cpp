@@ -1,6 +1,9 @@
 #include "player/core/sync_demo.h"
 
 #include "common/message.h"
+#include "common/paths.h"
+#include "player/core/audio_decode.h"
+#include "player/core/audio_file.h"
 #include "player/core/check_sites.h"
 #include "player/core/demo.h"
 #include "player/core/host_services.h"
@@ -93,6 +96,16 @@ std::string FloatText(float value) {
 }
 
 bool ParseTempo(const std::string& text, TSyncTempo& tempo) {
+    if (text == "module") {
+        // The soundtrack's own tempo: one row of the tracks on each row of the module.
+        TSyncTempo module;
+        if (!ModuleStartTempo(HostPath(ChooseMusicFile()), module.BeatsPerMinute,
+                              module.RowsPerBeat)) {
+            return false;
+        }
+        tempo = module;
+        return true;
+    }
     const size_t comma = text.find(',');
     const std::string bpmText = text.substr(0, comma);
     const std::string rowsText = comma == std::string::npos ? "8" : text.substr(comma + 1);
@@ -246,7 +259,8 @@ std::vector<TDemoWarning> TDemoSync::Check(const TDemo& demo) const {
                 warnings.push_back(
                     {site.Line, "\"" + *site.Text +
                                     "\" is no tempo: write Tempo BPM,ROWS (say Tempo 150,8: "
-                                    "beats a minute above 0, whole rows a beat above 0)"});
+                                    "beats a minute above 0, whole rows a beat above 0), or "
+                                    "Tempo module with a tracker module as the music"});
             } else if (tempoSeen != 0) {
                 warnings.push_back({site.Line, "a second Tempo line: it replaces the one of line " +
                                                    std::to_string(tempoSeen)});

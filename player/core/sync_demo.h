@@ -85,6 +85,7 @@ std::vector<std::string> TrackNamesIn(const std::string& text);
 std::string FloatText(float value);
 
 // The tempo of a Tempo line's argument text ("150,8", "128.5", "150, 8"): beats per minute
-// above 0, and optionally rows per beat, a whole number above 0 (8 without it). False when the
-// text is no such tempo.
+// above 0, and optionally rows per beat, a whole number above 0 (8 without it); or "module":
+// the tempo at the start of the demo's music when that is a tracker module (4 rows a beat, a
+// row of the tracks on each row of the module). False when the text is no such tempo.
 bool ParseTempo(const std::string& text, TSyncTempo& tempo);

@@ -1,6 +1,8 @@
 #include "player/shell/capture.h"
 
 #include "common/message.h"
+#include "player/core/audio_decode.h"
+#include "player/core/audio_file.h"
 #include "player/core/demo.h"
 #include "player/core/host_services.h"
 #include "player/shell/capture_files.h"
@@ -53,6 +55,11 @@ int64_t MusicLengthMs(const char* fileName, std::string& why) {
         why = std::string(fileName) + " is not a file";
         return -1;
     }
+    // The mixer tells a module's length in whole seconds, and not exactly: the module library
+    // tells it to the sample.
+    if (const int64_t module = ModuleLengthMs(fileName); module >= 0) {
+        return module;
+    }
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
@@ -88,11 +95,12 @@ int64_t MusicLengthMs(const char* fileName, std::string& why) {
 
 fs::path MusicForVideo() {
     std::string why;
-    if (MusicLengthMs(kMusicFileName, why) >= 0) {
-        return kMusicFileName;
+    const std::string music = ChooseMusicFile();
+    if (MusicLengthMs(music.c_str(), why) >= 0) {
+        return music;
     }
     std::error_code code;
-    if (fs::exists(kMusicFileName, code)) {
+    if (fs::exists(music, code)) {
         Report("the video is silent: " + why);
     }
     return {};
@@ -223,7 +231,7 @@ bool FrameCapture::BeforeFrame(bool exitRequested) {
         started_ = true;
         startSeconds_ = NowSeconds();
         std::string ignored;
-        musicEndMs_ = MusicLengthMs(kMusicFileName, ignored);
+        musicEndMs_ = MusicLengthMs(ChooseMusicFile().c_str(), ignored);
         frame_ = settings_.firstFrame;
         if (Past(frame_)) {
             return false;

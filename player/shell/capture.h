@@ -62,10 +62,12 @@ struct TCaptureSettings {
 };
 
 // Length of the music file in ms, or -1 when it cannot be told, with `why` saying so (no file,
-// not a file SDL_mixer can play). Opens the audio output for the question when it is not open.
+// not a file SDL_mixer can play). Opens the audio output for the question when it is not open;
+// a tracker module's length comes from the module library.
 int64_t MusicLengthMs(const char* fileName, std::string& why);
 
-// The music file to add to a video: kMusicFileName when it can be played; else empty, and said
+// The music file to add to a video: the demo's (music.mp3, music.ogg, ..., music.it, as it
+// plays) when it can be played; else empty, and said
 // on stderr when there is such a file (the video is then silent).
 std::filesystem::path MusicForVideo();
 

@@ -1,6 +1,7 @@
 #include "player/shell/capture_jobs.h"
 
 #include "common/message.h"
+#include "player/core/audio_file.h"
 #include "player/core/demo.h"
 #include "player/core/plugin_search.h"
 #include "player/shell/capture_files.h"
@@ -410,7 +411,7 @@ int64_t KnownLastFrame(const TCaptureSettings& settings) {
         limit(FramesBefore(settings.durationMs, settings.fps));
     }
     std::string ignored;
-    if (const int64_t music = MusicLengthMs(kMusicFileName, ignored); music >= 0) {
+    if (const int64_t music = MusicLengthMs(ChooseMusicFile().c_str(), ignored); music >= 0) {
         limit(FramesBefore(music - settings.startMs, settings.fps));
     }
     return last;

@@ -2,6 +2,8 @@
 
 #include "common/leak_reports.h"
 #include "common/message.h"
+#include "common/paths.h"
+#include "player/core/audio_file.h"
 #include "player/core/check.h"
 #include "player/core/demo.h"
 #include "player/core/int_text.h"
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -73,6 +76,34 @@ private:
 
 } // namespace
 
+// Which soundtrack plays, when it is not music.mp3, and what its bytes hold when that is not
+// what its name says (music.mp3 is looked at as it always was).
+static void NoteMusicChoice(const std::string& music) {
+    if (music == kMusicFileName) {
+        return;
+    }
+    const std::string path = HostPath(music);
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code)) {
+        return;
+    }
+    const TMusicKind kind = SniffMusicFile(path);
+    std::string note = "the music is " + music;
+    if (kind == TMusicKind::Unknown) {
+        // A mistake: the demo would play silently.
+        Diagnostic(note + ", which holds no sound format the player knows; the demo would play "
+                          "silently");
+        return;
+    }
+    if (!NameFitsKind(music, kind)) {
+        note += std::string(", which holds ") + MusicKindText(kind) +
+                ", not what its name says; it plays as " + MusicKindText(kind);
+    } else {
+        note += std::string(" (") + MusicKindText(kind) + ")";
+    }
+    Note(note);
+}
+
 int CheckDemoFolder() {
     // Every message as a line, none as a box: the plug-ins read this too.
     setenv("QUORIN_MESSAGES", "stderr", 1);
@@ -89,6 +120,8 @@ int CheckDemoFolder() {
         // The soundtrack is looked at as the player would before playing it (missing, no
         // regular file, too large), but not decoded: the check has no audio output.
         start.Music = TDemoStart::TMusic::OpenOnly;
+        demo.Music->SetAnalysis(false);
+        NoteMusicChoice(ChooseMusicFile());
         demo.Start(start);
         if (gl.Ready()) {
             // The layer lines too, so that every plug-in tells its argument mistakes now.

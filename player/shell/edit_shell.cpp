@@ -1,6 +1,7 @@
 #include "player/shell/edit_shell.h"
 
 #include "common/message.h"
+#include "player/core/audio_soundtrack.h"
 #include "player/core/edit_hud.h"
 #include "player/shell/hud.h"
 #include "player/shell/window.h"
@@ -133,6 +134,11 @@ void RenderEditFrame(TPlayerShell& shell) {
         facts.FramesPerSecond = shell.FrameRate;
         facts.LoadState = edit.LoadState();
         facts.Messages = edit.Messages(kHudMessages);
+        if (const std::string music = SoundtrackHudLine(shell.Demo->CurrentTime());
+            !music.empty()) {
+            facts.Sync.push_back(music);
+        }
         DrawHud(HudLines(*shell.Demo, shell.Playback, facts), shell.HudFont);
+        DrawHudAudio(shell.Demo->CurrentTime());
     }
 }

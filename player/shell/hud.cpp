@@ -1,5 +1,6 @@
 #include "player/shell/hud.h"
 
+#include "player/core/host_services.h"
 #include "player/shell/loading_screen.h"
 
 #include <GL/gl.h>
@@ -75,6 +76,46 @@ void DrawHud(const std::vector<THudLine>& lines, TTextFont& font) {
         baseLine += kHudLineHeight;
     }
 
+    EndOverlay();
+    glPopAttrib();
+}
+
+void DrawHudAudio(double timeMs) {
+    // The analyser's 512 values (0 to 11 kHz) as 64 bars, and the loudness under them.
+    const QuorinHost& host = HostTable();
+    float values[512];
+    if (host.audio_spectrum(timeMs, QUORIN_SPECTRUM_ANALYSER, values, 512) != 512) {
+        return;
+    }
+    float rms = 0;
+    float peak = 0;
+    host.audio_level(timeMs, &rms, &peak);
+    constexpr int32_t kBars = 64;
+    constexpr int32_t kBarWidth = 3;
+    constexpr int32_t kHeight = 40;
+    constexpr int32_t kWidth = kBars * kBarWidth;
+    constexpr int32_t kLeft = kOverlayWidth - kHudMargin - kWidth;
+    constexpr int32_t kTop = kHudMargin;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    PlainDrawingState();
+    BeginOverlay();
+    glColor4f(0.0f, 0.0f, 0.0f, 0.6f);
+    DrawRect(kLeft - 4, kTop - 4, kWidth + 8, kHeight + 18);
+    glColor4f(0.3f, 0.8f, 1.0f, 1.0f);
+    for (int32_t bar = 0; bar < kBars; ++bar) {
+        float loudest = 0;
+        for (int32_t i = 0; i < 512 / kBars; ++i) {
+            loudest = std::max(loudest, values[bar * (512 / kBars) + i]);
+        }
+        const int32_t height = static_cast<int32_t>(loudest * kHeight + 0.5f);
+        DrawRect(kLeft + bar * kBarWidth, kTop + kHeight - height, kBarWidth - 1, height);
+    }
+    // Root mean square in green, the peak as a white mark.
+    glColor4f(0.3f, 1.0f, 0.4f, 1.0f);
+    DrawRect(kLeft, kTop + kHeight + 4, static_cast<int32_t>(rms * kWidth + 0.5f), 6);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    DrawRect(kLeft + std::min(kWidth - 2, static_cast<int32_t>(peak * kWidth)), kTop + kHeight + 3,
+             2, 8);
     EndOverlay();
     glPopAttrib();
 }

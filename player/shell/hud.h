@@ -17,3 +17,8 @@ inline constexpr int32_t kHudMargin = 8;
 
 // Draws `lines` in `font`, which is made first (all 256 codes) when it has no glyphs yet.
 void DrawHud(const std::vector<THudLine>& lines, TTextFont& font);
+
+// Draws the soundtrack at `timeMs` of the demo at the top right of the overlay: its spectrum
+// (the analyser's 512 values, 0 to 11 kHz, as 64 bars) and its loudness (root mean square as a
+// bar, the peak as a mark). Nothing without a soundtrack.
+void DrawHudAudio(double timeMs);

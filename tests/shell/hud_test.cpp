@@ -2,13 +2,17 @@
 // (lighting, texturing, fog, depth test, its own matrices), every letter drawn (the loading
 // screen's font stops before "x"), and the GL state found restored for the demo's next frame.
 
+#include "player/core/sound.h"
 #include "player/shell/hud.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/test_support.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -103,6 +107,55 @@ TEST(Hud, LegibleOverADemosStateWhichItLeavesAsItWas) {
     glGetFloatv(GL_MODELVIEW_MATRIX, after);
     EXPECT_EQ(std::vector<GLfloat>(after, after + 16),
               std::vector<GLfloat>(modelview, modelview + 16));
+}
+
+// A mono 16-bit WAV file of a sine at 44100 Hz.
+std::string SineWav(double hz, double amplitude, double seconds) {
+    const uint32_t samples = static_cast<uint32_t>(seconds * 44100);
+    std::string data(samples * 2, '\0');
+    for (uint32_t i = 0; i < samples; ++i) {
+        const int16_t value = static_cast<int16_t>(
+            std::lround(32767 * amplitude * std::sin(2 * M_PI * hz * i / 44100)));
+        std::memcpy(&data[i * 2], &value, 2);
+    }
+    auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    return "RIFF" + u32(36 + samples * 2) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) +
+           u32(88200) + u16(2) + u16(16) + "data" + u32(samples * 2) + data;
+}
+
+bool Lit(int r, int g, int b) {
+    return r > 40 || g > 40 || b > 40;
+}
+
+bool Green(int r, int g, int b) {
+    return g > 200 && r < 120 && b < 150;
+}
+
+TEST(Hud, TheSoundtracksSpectrumAndLoudnessAtTheTopRight) {
+    GLContext gl(800, 600);
+    QUORIN_REQUIRE_GL(gl);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // No soundtrack: nothing is drawn.
+    DrawHudAudio(500);
+    EXPECT_EQ(Count(gl, 0, 0, 799, 599, Lit), 0);
+
+    testing_support::TempDir dir;
+    dir.Chdir();
+    dir.Write("music.wav", SineWav(1000, 0.5, 1.0));
+    TDemoPlatform platform;
+    TSound sound(platform);
+    sound.OpenStream("music.wav");
+    DrawHudAudio(500);
+    // The spectrum's bars span x 600 to 791 (3 pixels a bar, 8 of the 512 values each) and y 8
+    // to 47; 1 kHz is value 46, bar 5 (x 615 to 616). High frequencies stay dark.
+    EXPECT_GT(Count(gl, 615, 8, 616, 47, Lit), 40);
+    EXPECT_EQ(Count(gl, 750, 8, 791, 30, Lit), 0);
+    // Loudness under it: root mean square 0.35 of 192 pixels, about 68, in green.
+    EXPECT_NEAR(Count(gl, 600, 52, 791, 57, Green) / 6, 68, 2);
+    // Nothing at the top left, where the HUD's text goes.
+    EXPECT_EQ(Count(gl, 0, 0, 500, 100, Lit), 0);
 }
 
 } // namespace
