@@ -101,9 +101,10 @@ QUORIN_METHOD(loadModel) {
         Textures.BeginModel(path);
         const bool first = ModelHandler->Load(path);
         Textures.EndModel();
-        if (first && CheckRun()) {
-            std::printf("meshvault: loadModel %s: %s\n", path,
-                        ModelHandler->Describe(path).c_str());
+        // What a load that works made; one that failed has told why, and made nothing to tell.
+        const std::string made = first && CheckRun() ? ModelHandler->Describe(path) : "";
+        if (!made.empty() && made.rfind("0 objects", 0) != 0) {
+            std::printf("meshvault: loadModel %s: %s\n", path, made.c_str());
         }
     }
 }

@@ -179,6 +179,19 @@ TEST(ExampleCheck, TheCheckTellsEachModelsBox) {
         EXPECT_NE(rest.find("), centre ("), std::string::npos) << rest;
     }
 }
+
+// A model that cannot be loaded is told as a mistake, and gets no line saying what it holds.
+TEST(ExampleCheck, AModelThatDidNotLoadIsNotDescribed) {
+    testing_support::TempDir dir;
+    fs::copy(Example("showcase"), dir / "showcase", fs::copy_options::recursive);
+    fs::remove(dir / "showcase" / "data" / "gem.3ds");
+    const testing_support::ProcessResult run = testing_support::RunProcess(
+        {QUORIN_PLAYER_PATH, "--check", "showcase"}, dir.Path(), {}, 120);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("gem.3ds"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("loadModel data\\gem.3ds"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("loadModel data\\orb.3ds: "), std::string::npos) << run.out;
+}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(
