@@ -142,13 +142,19 @@ TEST_F(ProjectReader, DemoBuiltFromTheProject) {
     EXPECT_TRUE(demo.Instances->Items(0).Plugin.Loaded());
 }
 
-// Every project file of the source tree: the examples, the starter demo, the fuzz seeds (which
-// may be damaged on purpose: a malformed number is all they may throw).
+// Every demo.dmo of the source tree and of the examples the build staged (written there from
+// their demo.toml): the examples, the starter demo, the fuzz seeds (which may be damaged on
+// purpose: a malformed number is all they may throw).
 TEST(ProjectFiles, EveryProjectOfTheTreeReadsWithItsLines) {
     std::vector<fs::path> files;
-    for (const char* folder : {"examples", "player/starter", "fuzz/seeds/project"}) {
-        for (const auto& entry :
-             fs::recursive_directory_iterator(testing_support::SourceDir() / folder)) {
+    const fs::path source = testing_support::SourceDir();
+    for (const fs::path& folder : {source / "examples", source / "player/starter",
+                                   source / "fuzz/seeds/project",
+                                   testing_support::BuildDir() / "examples"}) {
+        if (!fs::is_directory(folder)) {
+            continue;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
             if (entry.path().extension() == ".dmo") {
                 files.push_back(entry.path());
             }
