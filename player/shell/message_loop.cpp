@@ -1,5 +1,7 @@
 #include "player/shell/message_loop.h"
 
+#include "common/leak_reports.h"
+
 #include "player/core/host_services.h"
 #include "player/shell/edit_shell.h"
 #include "player/shell/frame_watchdog.h"
@@ -92,6 +94,9 @@ void RunMessageLoop(TPlayerShell& shell) {
             done = !PlayFrame(shell, watchdog);
         }
     }
+    // What the drivers loaded while the demo ran stays loaded, so that the leak checker of a
+    // sanitizer build can still name it once the window and its libraries are gone.
+    KeepLoadedLibrariesForLeakReports();
     DestroyPlayerWindow(shell.Window, shell.Window.Switched);
 }
 

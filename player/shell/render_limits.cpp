@@ -1,5 +1,7 @@
 #include "player/shell/render_limits.h"
 
+#include "common/leak_reports.h"
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -30,6 +32,9 @@ bool ReadRenderLimits(TRenderLimits& limits, std::string& error) {
     if (context == nullptr) {
         error = std::string("no OpenGL context can be made: ") + SDL_GetError();
     } else {
+        // The driver is unloaded when the video subsystem stops, which would leave the leak
+        // checker unable to name its allocations.
+        KeepLoadedLibrariesForLeakReports();
         GLint side = 0;
         GLint viewport[2] = {};
         glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &side);

@@ -1,5 +1,6 @@
 #include "player/shell/sdl_music.h"
 
+#include "common/leak_reports.h"
 #include "common/file_read.h"
 #include "player/core/audio_file.h"
 
@@ -137,6 +138,9 @@ bool TSdlMusicOutput::OpenDevice() {
     }
     Mix_AllocateChannels(32);
     deviceOpen_ = true;
+    // The mixer loads its decoders' libraries here and unloads them when it quits, which would
+    // leave the leak checker unable to name what they keep.
+    KeepLoadedLibrariesForLeakReports();
     return true;
 }
 
@@ -169,6 +173,7 @@ bool TSdlMusicOutput::LoadStream(const std::string& hostPath, std::string& error
         return false;
     }
     decoderNotes.Replay();
+    KeepLoadedLibrariesForLeakReports();
     return true;
 }
 
