@@ -319,7 +319,7 @@ void SayWhatIsMissing(const std::vector<Job>& jobs, int64_t demoLast,
         Report("frames " + std::to_string(from) + " to " + std::to_string(to) +
                " are missing: capture them again with --frames " + frames + " into '" +
                settings.folder.string() + "'" +
-               (video ? ", then join the part videos into demo.mp4" : ""));
+               (video ? ", then join the range videos into demo.mp4" : ""));
     }
 }
 
@@ -462,7 +462,7 @@ int RunCaptureJobs(const std::string& program, const TCaptureSettings& settings,
         // The parts of the ranges that were captured stay, to join with those captured again.
         Report(
             FramesText(kept) + " written in '" + settings.folder.string() + "'; no video" +
-            (video && !parts.empty() ? " (the part videos of the finished ranges are kept)" : ""));
+            (video && !parts.empty() ? " (the videos of the finished ranges are kept)" : ""));
         SayWhatIsMissing(jobs, demoLast, settings, video);
         return failed;
     }

@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     }
     ok = Picture(scene, out / "post.png", std::vector<int>(draws.size(), 3000), draws) && ok;
 
-    box("load", "spectrum,shaders/spectrum.frag");
+    box("load", "spectrum,shaders/bands.frag");
     box("channel", "spectrum,0,audio");
     ok = Picture(scene, out / "audio.png", {1000, 2000, 3000},
                  {[&] { box("draw", "spectrum"); }, [&] { box("draw", "spectrum"); },
