@@ -254,6 +254,20 @@ TEST(TomlProject, AuthorMistakesAreToldWithTheirLine) {
     }
 }
 
+// Letters beyond ASCII where blank space may stand are read as letters: a title carries them
+// after a line-ending backslash, and a key or a document starting with one is told as a mistake.
+TEST(TomlProject, LettersWhereBlankSpaceMayStandAreNoBlanks) {
+    // U+00A7, U+3001 and U+FB30 lie in the three ranges the reader's blank test once missed.
+    for (const char* letter : {"\u00a7", "\u3001", "\ufb30", "\u032a"}) {
+        SCOPED_TRACE(letter);
+        const TProject project =
+            ParseTomlProject(std::string("title = \"\"\"\\\n  ") + letter + " x\"\"\"\n", "demo.toml");
+        EXPECT_EQ(project.Title, std::string(letter) + " x");
+        EXPECT_NE(MistakeOf(std::string(letter) + " = 1\n"), "");
+        EXPECT_NE(MistakeOf(std::string("title = 'T'\n") + letter + "\n"), "");
+    }
+}
+
 // The mistakes that leave a demo to play are told by its load, once each, with the line.
 class TomlLoad : public DemoFolderTest {};
 
