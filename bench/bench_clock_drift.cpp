@@ -17,7 +17,7 @@
 // The audio driver is SDL's choice (SDL_AUDIODRIVER). Writes one JSON object to F.json.
 #include "player/core/demo.h"
 #include "player/core/edit_playback.h"
-#include "player/shell/sdl_music.h"
+#include "player/platform/sdl_music.h"
 
 #include <SDL.h>
 

@@ -15,7 +15,7 @@
 #include "bench/bench_common.h"
 #include "bench/large_model.h"
 #include "common/message.h"
-#include "player/shell/heap_pages.h"
+#include "player/platform/heap_pages.h"
 #include "plugins/meshvault/texture_decode.h"
 #include "plugins/meshvault/unit3ds.h"
 

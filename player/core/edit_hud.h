@@ -1,6 +1,6 @@
 // The text of edit mode's on-screen display (HUD): where the timeline stands and what it runs
 // there, how playback goes, whether the last load worked, and the last messages. The shell
-// draws it (player/shell/hud.h); this part needs no GL and is tested on its own.
+// draws it (player/platform/hud.h); this part needs no GL and is tested on its own.
 #pragma once
 
 #include "player/core/demo.h"

@@ -4,12 +4,12 @@
 // runs. And the checks before that: the picture sizes the video encoder and OpenGL take, the
 // folders of PATH ffmpeg is looked for in, how many processes the memory holds.
 
-#include "player/shell/capture.h"
-#include "player/shell/capture_folder.h"
-#include "player/shell/capture_jobs.h"
-#include "player/shell/capture_video.h"
-#include "player/shell/render_limits.h"
-#include "player/shell/spawn.h"
+#include "player/capture/capture.h"
+#include "player/capture/capture_folder.h"
+#include "player/capture/capture_jobs.h"
+#include "player/capture/capture_video.h"
+#include "player/capture/render_limits.h"
+#include "player/capture/spawn.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 // bounded memory, failure), the split into ranges and the frames a time holds, and where a
 // picture goes in a window.
 
-#include "player/shell/capture.h"
-#include "player/shell/capture_files.h"
-#include "player/shell/capture_jobs.h"
-#include "player/shell/frame_pipeline.h"
-#include "player/shell/offscreen.h"
-#include "player/shell/png_encode.h"
+#include "player/capture/capture.h"
+#include "player/capture/capture_files.h"
+#include "player/capture/capture_jobs.h"
+#include "player/capture/frame_pipeline.h"
+#include "player/capture/png_encode.h"
+#include "player/platform/offscreen.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The command line read into settings: what each option sets, and what is refused.
 
-#include "player/shell/options.h"
+#include "player/tools/options.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

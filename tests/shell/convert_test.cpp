@@ -2,7 +2,7 @@
 // other form cannot hold said.
 #include "common/message.h"
 #include "player/core/project_toml.h"
-#include "player/shell/convert.h"
+#include "player/tools/convert.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

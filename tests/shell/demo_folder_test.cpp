@@ -1,8 +1,8 @@
 // --new-demo and --bundle on demo folders made here; the plug-ins to bundle come from fallback
 // folders set by the test. Whole runs of the installed player are in tests/install.
 #include "player/core/plugin_search.h"
-#include "player/shell/bundle.h"
-#include "player/shell/new_demo.h"
+#include "player/tools/bundle.h"
+#include "player/tools/new_demo.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The matrices a frame starts from, whatever the frame before left: every stack at depth 1, the
 // modelview and texture matrices the identity, the projection the player's, modelview mode.
-#include "player/shell/frame_matrices.h"
+#include "player/platform/frame_matrices.h"
 #include "tests/support/gl_context.h"
 
 #define GL_GLEXT_PROTOTYPES

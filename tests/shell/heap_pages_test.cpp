@@ -1,6 +1,6 @@
 // The player's heap in huge pages: large blocks come from the heap, the heap is advised, and
 // freeing hands no pages back. In a program of its own: it changes how this process allocates.
-#include "player/shell/heap_pages.h"
+#include "player/platform/heap_pages.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

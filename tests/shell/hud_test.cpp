@@ -3,7 +3,7 @@
 // screen's font stops before "x"), and the GL state found restored for the demo's next frame.
 
 #include "player/core/sound.h"
-#include "player/shell/hud.h"
+#include "player/platform/hud.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
 

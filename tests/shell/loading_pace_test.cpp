@@ -2,7 +2,7 @@
 // interval; none more in a window nobody sees; the last one left out at the end; the font made
 // again only before a screen that is drawn. The clock is the test's.
 
-#include "player/shell/loading_pace.h"
+#include "player/platform/loading_pace.h"
 
 #include <gtest/gtest.h>
 

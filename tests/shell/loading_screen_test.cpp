@@ -1,8 +1,8 @@
 // The loading screen read back from an offscreen context: colours of the background, frame,
 // trough and bar, the bar's width, and the "Loading..." text.
 
-#include "player/shell/loading_screen.h"
-#include "player/shell/text_font.h"
+#include "player/platform/loading_screen.h"
+#include "player/platform/text_font.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
 

@@ -1,7 +1,7 @@
 // Tracker modules through the audio output: what reaches SDL's disk audio driver is what the
 // module library renders, and the position and seeks are the library's.
 #include "player/core/sound.h"
-#include "player/shell/sdl_music.h"
+#include "player/platform/sdl_music.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

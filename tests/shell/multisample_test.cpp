@@ -1,9 +1,9 @@
 // Smooth edges and a stencil buffer: the offscreen picture a capture draws into, multisampled
 // and resolved before it is read, and the window's own context, through the loop.
 
-#include "player/shell/message_loop.h"
-#include "player/shell/offscreen.h"
-#include "player/shell/window.h"
+#include "player/platform/message_loop.h"
+#include "player/platform/offscreen.h"
+#include "player/platform/window.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
 

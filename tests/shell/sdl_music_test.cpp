@@ -1,7 +1,7 @@
 // The audio output over SDL2_mixer, driven by the soundtrack's rules as the player drives it:
 // what reaches SDL's disk audio driver.
 #include "player/core/sound.h"
-#include "player/shell/sdl_music.h"
+#include "player/platform/sdl_music.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

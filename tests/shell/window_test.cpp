@@ -2,10 +2,10 @@
 // window procedure's close, key and title-timer handling, and the loop itself on a small demo in
 // an offscreen window.
 
-#include "player/shell/keys.h"
-#include "player/shell/message_loop.h"
-#include "player/shell/title.h"
-#include "player/shell/window.h"
+#include "player/platform/keys.h"
+#include "player/platform/message_loop.h"
+#include "player/platform/title.h"
+#include "player/platform/window.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
 
