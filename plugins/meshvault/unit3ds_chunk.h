@@ -1,10 +1,12 @@
 // Byte-level reading of 3DS chunks.
 //
-// TByteSource is the one place bytes come from: it holds the whole file, knows how many bytes
-// remain and never reads past them, and remembers that a read or a skip ran short so the load
-// can tell a truncated file from a zero. TChunk keeps the byte count of one chunk; every read
+// TByteSource is the one place bytes come from: the bounded byte reader over the whole file,
+// which never reads past its end and remembers that a read or a skip ran short so the load can
+// tell a truncated file from a zero. TChunk keeps the byte count of one chunk; every read
 // goes through it and is bounded both by the chunk's remaining length and by the source.
 #pragma once
+
+#include "common/byte_reader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -21,61 +23,18 @@ constexpr int kMaxChunkDepth = 32;
 // counted.
 constexpr size_t kMaxNameLength = 255;
 
-// Little-endian numbers from bytes the caller has checked are there.
-inline uint16_t LoadU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline float LoadF32(const uint8_t* p) {
-    const uint32_t bits = LoadU32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-class TByteSource {
+// The file's bytes: the bounded reader over the whole file, which also remembers that the file
+// broke the chunk rules.
+class TByteSource : public TByteReader {
 public:
     TByteSource(const void* data, size_t size)
-        : data_(static_cast<const uint8_t*>(data)), here_(data_), end_(data_ + size) {}
+        : TByteReader(static_cast<const uint8_t*>(data), size) {}
 
-    // Copies up to n bytes to `out` and returns how many were there.
-    size_t Read(void* out, size_t n) {
-        const size_t count = std::min(n, Left());
-        if (count > 0) {
-            std::memcpy(out, here_, count);
-        }
-        here_ += count;
-        ranShort_ = ranShort_ || count < n;
-        return count;
-    }
-    // Moves forward by up to n bytes and returns how many were there.
-    size_t Skip(size_t n) {
-        const size_t count = std::min(n, Left());
-        here_ += count;
-        ranShort_ = ranShort_ || count < n;
-        return count;
-    }
-    // Moves forward by n bytes that the caller has checked are there (n <= Left()): the reads
-    // that take their bytes straight from Here().
-    void Advance(size_t n) { here_ += n; }
-    size_t Left() const { return static_cast<size_t>(end_ - here_); }
-    // The Left() bytes from the current position, to look at without moving.
-    const uint8_t* Here() const { return here_; }
-    size_t Position() const { return static_cast<size_t>(here_ - data_); }
-    // A read or skip wanted more bytes than were left.
-    bool RanShort() const { return ranShort_; }
     // The file broke the chunk rules (a bad length, a count beyond its chunk, nesting too deep).
     void MarkDamaged() { damaged_ = true; }
     bool Damaged() const { return damaged_; }
 
 private:
-    const uint8_t* data_;
-    const uint8_t* here_;
-    const uint8_t* end_;
-    bool ranShort_ = false;
     bool damaged_ = false;
 };
 
@@ -92,11 +51,9 @@ public:
 
     // Reads the 6-byte header; BytesRead becomes the number of header bytes the source had.
     void ReadHeader() {
-        if (FileHandle->Left() >= 6) {
-            const uint8_t* header = FileHandle->Here();
-            ID = LoadU16(header);
-            Length = LoadU32(header + 2);
-            FileHandle->Advance(6);
+        if (FileHandle->Remaining() >= 6) {
+            ID = FileHandle->U16();
+            Length = FileHandle->U32();
             BytesRead = 6;
             return;
         }
@@ -105,15 +62,14 @@ public:
     // Reads up to n bytes, never past the end of the chunk or the source, into `buffer`;
     // returns how many were read. Bytes not read are left untouched.
     size_t ReadData(void* buffer, size_t n) {
-        const size_t got = FileHandle->Read(buffer, std::min<size_t>(n, Remaining()));
+        const size_t got = FileHandle->ReadUpTo(buffer, std::min<size_t>(n, Remaining()));
         BytesRead += static_cast<uint32_t>(got);
         return got;
     }
     // ReadData of exactly N bytes, for the fixed-size fields.
     template <size_t N> size_t ReadData(uint8_t (&buffer)[N]) {
-        if (Remaining() >= N && FileHandle->Left() >= N) {
-            std::memcpy(buffer, FileHandle->Here(), N);
-            FileHandle->Advance(N);
+        if (Remaining() >= N && FileHandle->Remaining() >= N) {
+            std::memcpy(buffer, FileHandle->Take(N), N);
             BytesRead += N;
             return N;
         }
@@ -130,12 +86,7 @@ public:
     std::string ReadName();
     // Moves to the end of the chunk; BytesRead becomes Length.
     void Skip() {
-        const uint32_t rest = Remaining();
-        if (rest <= FileHandle->Left()) {
-            FileHandle->Advance(rest);
-        } else {
-            FileHandle->Skip(rest);
-        }
+        FileHandle->SkipUpTo(Remaining());
         BytesRead = std::max(BytesRead, Length);
     }
     void AddBytesRead(uint32_t n) { BytesRead += n; }

@@ -26,17 +26,17 @@ constexpr uint32_t kMaxKeys = 100000;
 uint16_t ReadU16(TChunk& chunk) {
     uint8_t bytes[2] = {0, 0};
     chunk.ReadData(bytes);
-    return LoadU16(bytes);
+    return TByteReader(bytes, sizeof bytes).U16();
 }
 uint32_t ReadU32(TChunk& chunk) {
     uint8_t bytes[4] = {0, 0, 0, 0};
     chunk.ReadData(bytes);
-    return LoadU32(bytes);
+    return TByteReader(bytes, sizeof bytes).U32();
 }
 float ReadF32(TChunk& chunk) {
     uint8_t bytes[4] = {0, 0, 0, 0};
     chunk.ReadData(bytes);
-    const float value = LoadF32(bytes);
+    const float value = TByteReader(bytes, sizeof bytes).F32();
     return std::isfinite(value) ? value : 0.0f;
 }
 
@@ -402,8 +402,8 @@ TKeyframer::Matrices(float frame, const std::vector<std::array<float, 12>>& loca
         if (node.object >= 0 && static_cast<size_t>(node.object) < localAxes.size()) {
             axes = InverseOfAxes(localAxes[static_cast<size_t>(node.object)]);
         }
-        const TMatrix4 file =
-            Product(Product(world[n], Translation(-node.pivot.x, -node.pivot.y, -node.pivot.z)), axes);
+        const TMatrix4 file = Product(
+            Product(world[n], Translation(-node.pivot.x, -node.pivot.y, -node.pivot.z)), axes);
         out[n] = Product(Product(kToYUp, file), kFromYUp);
     }
     return out;

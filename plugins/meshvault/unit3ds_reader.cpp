@@ -54,13 +54,13 @@ constexpr uint16_t kPercentFloat = 0x0031;
 // Reads a 16-bit count; 0 when the chunk or the file holds fewer than 2 bytes.
 uint32_t ReadCount(TChunk& chunk) {
     uint8_t bytes[2] = {0, 0};
-    return chunk.ReadData(bytes) == 2 ? LoadU16(bytes) : 0;
+    return chunk.ReadData(bytes) == 2 ? TByteReader(bytes, sizeof bytes).U16() : 0;
 }
 
 // How many records of `recordSize` bytes the chunk really holds from here, at most `count`.
 // A count that claims more than that marks the file damaged.
 size_t RecordsThatFit(TChunk& chunk, uint32_t count, size_t recordSize) {
-    const size_t available = std::min<size_t>(chunk.Remaining(), chunk.FileHandle->Left());
+    const size_t available = std::min<size_t>(chunk.Remaining(), chunk.FileHandle->Remaining());
     const size_t fit = std::min<size_t>(count, available / recordSize);
     if (fit < count) {
         chunk.FileHandle->MarkDamaged();
@@ -69,12 +69,10 @@ size_t RecordsThatFit(TChunk& chunk, uint32_t count, size_t recordSize) {
 }
 
 // The `count` records of `recordSize` bytes that RecordsThatFit found there, read in place: a
-// pointer to them in the source, which has moved past them.
-const uint8_t* TakeRecords(TChunk& chunk, size_t count, size_t recordSize) {
-    const uint8_t* records = chunk.FileHandle->Here();
-    chunk.FileHandle->Advance(count * recordSize);
+// view of them in the source, which has moved past them.
+TByteReader TakeRecords(TChunk& chunk, size_t count, size_t recordSize) {
     chunk.AddBytesRead(static_cast<uint32_t>(count * recordSize));
-    return records;
+    return chunk.FileHandle->View(count * recordSize);
 }
 
 float ColorComponent(float value) {
@@ -116,16 +114,16 @@ TChunk::TChunk(T3DModel& model, int depth)
 
 void TChunk::ReadCutHeader() {
     uint8_t header[6] = {0, 0, 0, 0, 0, 0};
-    const size_t got = FileHandle->Read(header, sizeof header);
-    ID = LoadU16(header);
-    Length = LoadU32(header + 2);
+    const size_t got = FileHandle->ReadUpTo(header, sizeof header);
+    TByteReader fields(header, sizeof header);
+    ID = fields.U16();
+    Length = fields.U32();
     BytesRead = static_cast<uint32_t>(got);
 }
 
 std::string_view TChunk::ReadRest(size_t keep) {
-    const size_t n = std::min({keep, static_cast<size_t>(Remaining()), FileHandle->Left()});
-    const std::string_view text(reinterpret_cast<const char*>(FileHandle->Here()), n);
-    FileHandle->Advance(n);
+    const size_t n = std::min({keep, static_cast<size_t>(Remaining()), FileHandle->Remaining()});
+    const std::string_view text(reinterpret_cast<const char*>(FileHandle->Take(n)), n);
     BytesRead += static_cast<uint32_t>(n);
     Skip();
     return text;
@@ -133,13 +131,14 @@ std::string_view TChunk::ReadRest(size_t keep) {
 
 std::string TChunk::ReadName() {
     // The bytes up to the zero, found in one scan of what the chunk and the source hold.
-    const size_t limit = std::min<size_t>(Remaining(), FileHandle->Left());
+    const size_t limit = std::min<size_t>(Remaining(), FileHandle->Remaining());
     const uint8_t* start = FileHandle->Here();
-    const auto* zero = static_cast<const uint8_t*>(std::memchr(start, 0, limit));
+    const auto* zero =
+        limit > 0 ? static_cast<const uint8_t*>(std::memchr(start, 0, limit)) : nullptr;
     const size_t length = zero != nullptr ? static_cast<size_t>(zero - start) : limit;
     std::string name(reinterpret_cast<const char*>(start), std::min(length, kMaxNameLength));
     const size_t consumed = zero != nullptr ? length + 1 : limit;
-    FileHandle->Skip(consumed);
+    FileHandle->SkipUpTo(consumed);
     BytesRead += static_cast<uint32_t>(consumed);
     if (zero == nullptr && Remaining() > 0) {
         uint8_t byte = 0;
@@ -155,7 +154,7 @@ void TChunk::ReadChunks(TChunk& parent) {
             uint8_t bytes[4] = {0, 0, 0, 0};
             child.ReadData(bytes);
             child.Skip();
-            if (LoadU32(bytes) > 3) {
+            if (TByteReader(bytes, sizeof bytes).U32() > 3) {
                 ShowMessage("Unsupported file version.", "Warning");
             }
             break;
@@ -215,7 +214,7 @@ void T3DObject::ReadChunks(TChunk& parent, T3DModel& model) {
 
 void T3DObject::ReadVertices(TChunk& chunk) {
     const size_t count = RecordsThatFit(chunk, ReadCount(chunk), 12);
-    const uint8_t* records = TakeRecords(chunk, count, 12);
+    TByteReader records = TakeRecords(chunk, count, 12);
     chunk.Skip();
     VertexCount = static_cast<int32_t>(count);
     Vertices.resize(count);
@@ -223,9 +222,11 @@ void T3DObject::ReadVertices(TChunk& chunk) {
     TVector3 maxCorner = MaxCorner;
     TVector3 minCorner = MinCorner;
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* record = records + i * 12;
+        const float x = records.F32();
+        const float y = records.F32();
+        const float z = records.F32();
         // z-up to y-up: a rotation about x, no mirroring.
-        const TVector3 v{LoadF32(record), LoadF32(record + 8), -LoadF32(record + 4)};
+        const TVector3 v{x, z, -y};
         Vertices[i] = v;
         if (i == 0) {
             maxCorner = v;
@@ -244,12 +245,14 @@ void T3DObject::ReadVertices(TChunk& chunk) {
 void T3DObject::ReadFaces(TChunk& chunk) {
     const uint32_t stated = ReadCount(chunk);
     const size_t count = RecordsThatFit(chunk, stated, 8);
-    const uint8_t* records = TakeRecords(chunk, count, 8);
+    TByteReader records = TakeRecords(chunk, count, 8);
     Faces.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* record = records + i * 8;
-        Faces[i] =
-            TFace{LoadU16(record), LoadU16(record + 2), LoadU16(record + 4)}; // flags dropped
+        const uint16_t a = records.U16();
+        const uint16_t b = records.U16();
+        const uint16_t c = records.U16();
+        records.U16(); // flags dropped
+        Faces[i] = TFace{a, b, c};
     }
     FaceCount = static_cast<int32_t>(count);
     // The chunk's remaining sub-chunks (material groups, smoothing) are left for the object
@@ -273,12 +276,14 @@ void T3DObject::ReadFaceMaterial(TChunk& chunk, const T3DModel& model) {
 
 void T3DObject::ReadTexCoords(TChunk& chunk) {
     const size_t count = RecordsThatFit(chunk, ReadCount(chunk), 8);
-    const uint8_t* records = TakeRecords(chunk, count, 8);
+    TByteReader records = TakeRecords(chunk, count, 8);
     chunk.Skip();
     TexCoordCount = static_cast<int32_t>(count);
     TexCoords.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        TexCoords[i] = TTexCoord{LoadF32(records + i * 8), LoadF32(records + i * 8 + 4)};
+        const float u = records.F32();
+        const float v = records.F32();
+        TexCoords[i] = TTexCoord{u, v};
     }
 }
 
@@ -286,8 +291,9 @@ void T3DObject::ReadLocalAxes(TChunk& chunk) {
     uint8_t bytes[48] = {};
     if (chunk.ReadData(bytes) == sizeof bytes) {
         std::array<float, 12> axes{};
-        for (size_t i = 0; i < axes.size(); ++i) {
-            axes[i] = LoadF32(bytes + 4 * i);
+        TByteReader fields(bytes, sizeof bytes);
+        for (float& axis : axes) {
+            axis = fields.F32();
         }
         if (std::all_of(axes.begin(), axes.end(), [](float v) { return std::isfinite(v); })) {
             LocalAxes = axes;
@@ -362,10 +368,9 @@ void TMaterial::ReadSubChunk(TChunk& chunk, TChunk& sub) {
     const uint32_t needed = percentage ? (floats ? 4 : 2) : (floats ? 12 : 3);
     const uint32_t body = sub.Remaining();
     uint8_t copy[12] = {};
-    const uint8_t* data = copy;
-    if (body >= needed && body <= sub.FileHandle->Left()) {
-        data = sub.FileHandle->Here();
-        sub.FileHandle->Advance(body);
+    TByteReader data(copy, sizeof copy);
+    if (body >= needed && body <= sub.FileHandle->Remaining()) {
+        data = sub.FileHandle->View(body);
         sub.AddBytesRead(body);
     } else {
         sub.ReadData(copy, sizeof copy);
@@ -374,10 +379,12 @@ void TMaterial::ReadSubChunk(TChunk& chunk, TChunk& sub) {
     chunk.AddBytesRead(sub.BytesRead);
 
     if (percentage) {
-        double percent = LoadU16(data); // 0x0030 and unknown kinds: unsigned 16-bit
+        double percent = 0.0;
         if (floats) {
-            const float value = LoadF32(data);
+            const float value = data.F32();
             percent = std::isnan(value) ? 0.0 : value;
+        } else {
+            percent = data.U16(); // 0x0030 and unknown kinds: unsigned 16-bit
         }
         if (chunk.ID == kShininess) {
             Shininess = static_cast<float>(128.0 - 1.28 * percent);
@@ -387,10 +394,17 @@ void TMaterial::ReadSubChunk(TChunk& chunk, TChunk& sub) {
         return;
     }
     // 0x0011, 0x0012 and unknown kinds: three bytes; 0x0010, 0x0013: three floats 0 to 1.
-    TColor4f color = ColorFromRGB(TRGBBytes{data[0], data[1], data[2]});
+    TColor4f color;
     if (floats) {
-        color = TColor4f{ColorComponent(LoadF32(data)), ColorComponent(LoadF32(data + 4)),
-                         ColorComponent(LoadF32(data + 8)), 1.0f};
+        const float red = data.F32();
+        const float green = data.F32();
+        const float blue = data.F32();
+        color = TColor4f{ColorComponent(red), ColorComponent(green), ColorComponent(blue), 1.0f};
+    } else {
+        const uint8_t red = data.U8();
+        const uint8_t green = data.U8();
+        const uint8_t blue = data.U8();
+        color = ColorFromRGB(TRGBBytes{red, green, blue});
     }
     TMaterialProperties& target =
         chunk.ID == kAmbient ? Ambient : (chunk.ID == kDiffuse ? Diffuse : Specular);

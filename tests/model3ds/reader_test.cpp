@@ -111,7 +111,7 @@ std::unique_ptr<TMaterial> ReadMaterial(const std::vector<Chunk>& chunks) {
     auto material = std::make_unique<TMaterial>();
     material->ReadChunks(entry, model);
     EXPECT_EQ(entry.BytesRead, bytes.size());
-    EXPECT_EQ(source.Left(), 0u);
+    EXPECT_EQ(source.Remaining(), 0u);
     model.FileHandle = nullptr;
     return material;
 }
