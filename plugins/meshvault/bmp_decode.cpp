@@ -25,6 +25,11 @@ struct TBmpHeader {
     size_t paletteEntrySize = 4;
 };
 
+struct TPalette {
+    std::array<std::array<uint8_t, 3>, 256> colours{};
+    size_t count = 0;
+};
+
 bool KnownInfoHeaderSize(uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
@@ -87,6 +92,129 @@ bool SidesValid(const TBmpHeader& h) {
     return h.width >= 1 && h.width <= kMaxPictureSide && rows >= 1 && rows <= kMaxPictureSide;
 }
 
+bool Indexed(uint32_t bitsPerPixel) {
+    return bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 || bitsPerPixel == 8;
+}
+
+// Where each channel sits in a 32-bit little-endian pixel: red, green, blue[, alpha]; -1 for
+// no alpha. False for a depth, compression or set of masks this reader refuses.
+bool ReadPixelLayout(const TBmpHeader& h, std::array<int, 4>& channelShift) {
+    channelShift = {16, 8, 0, -1};
+    const uint32_t bpp = h.bitsPerPixel;
+    if (Indexed(bpp) || bpp == 24) {
+        return h.compression == kRgb;
+    }
+    if (bpp != 32) {
+        return false;
+    }
+    if (h.compression != kBitFields) {
+        return h.compression == kRgb;
+    }
+    const std::array<uint32_t, 4>& m = h.masks;
+    for (int c = 0; c < 4; ++c) {
+        channelShift[c] = (c == 3 && m[3] == 0) ? -1 : MaskShift(m[c]);
+        if (channelShift[c] < 0 && (c < 3 || m[3] != 0)) {
+            return false;
+        }
+    }
+    return !((m[0] & m[1]) || (m[0] & m[2]) || (m[1] & m[2]) || ((m[0] | m[1] | m[2]) & m[3]));
+}
+
+// The colour table of an indexed picture: 4-byte entries blue, green, red, unused (3 bytes in
+// the OS/2 header), as red, green, blue. False when the table the header declares runs past the
+// end of the file.
+bool ReadPalette(TByteReader& in, const TBmpHeader& h, TPalette& palette) {
+    const uint64_t full = uint64_t{1} << h.bitsPerPixel;
+    uint64_t declared = h.coloursUsed != 0 ? h.coloursUsed : full;
+    if (h.headerSize == 12) {
+        // The core header has no count: the table fills the room before the pixels.
+        declared = std::min<uint64_t>(full, (h.pixelOffset - h.paletteStart) / 3);
+    }
+    in.Seek(h.paletteStart);
+    TByteReader table = in.View(declared * h.paletteEntrySize);
+    if (in.RanShort()) {
+        return false;
+    }
+    palette.count = static_cast<size_t>(std::min(declared, full));
+    for (size_t i = 0; i < palette.count; ++i) {
+        TByteReader entry = table.View(h.paletteEntrySize);
+        const uint8_t blue = entry.U8();
+        const uint8_t green = entry.U8();
+        const uint8_t red = entry.U8();
+        palette.colours[i] = {red, green, blue};
+    }
+    return true;
+}
+
+// One row of colour-table indices, packed from the high bits of each byte down. False for an
+// index beyond the table.
+bool ExpandIndexedRow(TByteReader row, uint32_t bpp, const TPalette& palette, uint64_t width,
+                      uint8_t* dst) {
+    const uint32_t mask = (1u << bpp) - 1;
+    const uint32_t perByte = 8 / bpp;
+    uint32_t bits = 0;
+    for (uint64_t x = 0; x < width; ++x) {
+        if (x % perByte == 0) {
+            bits = row.U8();
+        }
+        const uint32_t index = (bits >> (8 - bpp - (x % perByte) * bpp)) & mask;
+        if (index >= palette.count) {
+            return false;
+        }
+        std::copy(palette.colours[index].begin(), palette.colours[index].end(), dst + x * 3);
+    }
+    return true;
+}
+
+// One row of 32-bit pixels, each channel taken from where the layout puts it.
+void ExpandMaskedRow(TByteReader row, const std::array<int, 4>& channelShift, int channels,
+                     uint64_t width, uint8_t* dst) {
+    for (uint64_t x = 0; x < width; ++x) {
+        const uint32_t value = row.U32();
+        for (int c = 0; c < channels; ++c) {
+            dst[x * channels + c] = static_cast<uint8_t>(value >> channelShift[c]);
+        }
+    }
+}
+
+// The rows from the pixel-data offset, each padded to 4 bytes (the last one may lack its
+// padding: some writers stop at the last pixel), bottom-up unless the height is negative.
+TBmpResult ReadRows(TByteReader& in, const TBmpHeader& h, const TPalette& palette,
+                    const std::array<int, 4>& channelShift, TPicture& pic) {
+    const uint32_t bpp = h.bitsPerPixel;
+    const uint64_t width = static_cast<uint64_t>(h.width);
+    const uint64_t rows = static_cast<uint64_t>(h.height < 0 ? -h.height : h.height);
+    const uint64_t rowBytes = (width * bpp + 7) / 8;
+    const uint64_t stride = (width * bpp + 31) / 32 * 4;
+    TByteReader pixels =
+        in.Seek(h.pixelOffset) ? in.View(stride * (rows - 1) + rowBytes) : TByteReader();
+    if (in.RanShort()) {
+        return TBmpResult::ShortPixels;
+    }
+    pic.width = static_cast<int>(width);
+    pic.height = static_cast<int>(rows);
+    pic.channels = channelShift[3] >= 0 ? 4 : 3;
+    pic.pixels.resize(width * rows * pic.channels);
+    const bool topDown = h.height < 0;
+    for (uint64_t r = 0; r < rows; ++r) {
+        pixels.Seek(r * stride);
+        const TByteReader row = pixels.View(rowBytes);
+        uint8_t* dst = pic.pixels.data() + (topDown ? rows - 1 - r : r) * width * pic.channels;
+        if (Indexed(bpp)) {
+            if (!ExpandIndexedRow(row, bpp, palette, width, dst)) {
+                return TBmpResult::Unsupported;
+            }
+        } else if (bpp == 24) {
+            for (uint64_t x = 0; x < width; ++x) {
+                CopyPixelSwapped(dst + x * 3, row.Here() + x * 3, 3);
+            }
+        } else {
+            ExpandMaskedRow(row, channelShift, pic.channels, width, dst);
+        }
+    }
+    return TBmpResult::Ok;
+}
+
 } // namespace
 
 TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out, TPixelBudget* budget) {
@@ -104,102 +232,17 @@ TBmpResult DecodeBmp(const uint8_t* data, size_t size, TPicture& out, TPixelBudg
                       static_cast<uint64_t>(h.height < 0 ? -h.height : h.height))) {
         return TBmpResult::TooLarge;
     }
-
-    const uint32_t bpp = h.bitsPerPixel;
-    const bool indexed = bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8;
-    // Where each channel sits in a 32-bit little-endian pixel: red, green, blue[, alpha].
-    std::array<int, 4> channelShift{16, 8, 0, -1};
-    if (indexed || bpp == 24) {
-        if (h.compression != kRgb) {
-            return TBmpResult::Unsupported;
-        }
-    } else if (bpp == 32) {
-        if (h.compression == kBitFields) {
-            for (int c = 0; c < 4; ++c) {
-                channelShift[c] = (c == 3 && h.masks[3] == 0) ? -1 : MaskShift(h.masks[c]);
-                if (channelShift[c] < 0 && (c < 3 || h.masks[3] != 0)) {
-                    return TBmpResult::Unsupported;
-                }
-            }
-            if ((h.masks[0] & h.masks[1]) || (h.masks[0] & h.masks[2]) ||
-                (h.masks[1] & h.masks[2]) ||
-                ((h.masks[0] | h.masks[1] | h.masks[2]) & h.masks[3])) {
-                return TBmpResult::Unsupported;
-            }
-        } else if (h.compression != kRgb) {
-            return TBmpResult::Unsupported;
-        }
-    } else {
+    std::array<int, 4> channelShift{};
+    if (!ReadPixelLayout(h, channelShift)) {
         return TBmpResult::Unsupported;
     }
-
-    // Colour table: 4-byte entries blue, green, red, unused (3 bytes in the OS/2 header).
-    std::array<std::array<uint8_t, 3>, 256> palette{};
-    size_t paletteEntries = 0;
-    if (indexed) {
-        const uint64_t full = uint64_t{1} << bpp;
-        uint64_t declared = h.coloursUsed != 0 ? h.coloursUsed : full;
-        if (h.headerSize == 12) {
-            // The core header has no count: the table fills the room before the pixels.
-            declared = std::min<uint64_t>(full, (h.pixelOffset - h.paletteStart) / 3);
-        }
-        in.Seek(h.paletteStart);
-        const uint8_t* table = in.Take(declared * h.paletteEntrySize);
-        if (table == nullptr) {
-            return TBmpResult::ShortPalette;
-        }
-        paletteEntries = static_cast<size_t>(std::min(declared, full));
-        for (size_t i = 0; i < paletteEntries; ++i) {
-            const uint8_t* e = table + i * h.paletteEntrySize;
-            palette[i] = {e[2], e[1], e[0]};
-        }
+    TPalette palette;
+    if (Indexed(h.bitsPerPixel) && !ReadPalette(in, h, palette)) {
+        return TBmpResult::ShortPalette;
     }
-
-    const uint64_t width = static_cast<uint64_t>(h.width);
-    const uint64_t rows = static_cast<uint64_t>(h.height < 0 ? -h.height : h.height);
-    const uint64_t rowBytes = (width * bpp + 7) / 8;
-    const uint64_t stride = (width * bpp + 31) / 32 * 4;
-    // The last row may lack its padding: some writers stop at the last pixel.
-    const uint64_t needed = stride * (rows - 1) + rowBytes;
-    const uint8_t* pixels = in.Seek(h.pixelOffset) ? in.Take(needed) : nullptr;
-    if (pixels == nullptr) {
-        return TBmpResult::ShortPixels;
-    }
-
     TPicture pic;
-    pic.width = static_cast<int>(width);
-    pic.height = static_cast<int>(rows);
-    pic.channels = channelShift[3] >= 0 ? 4 : 3;
-    pic.pixels.resize(width * rows * pic.channels);
-    const bool topDown = h.height < 0;
-    for (uint64_t r = 0; r < rows; ++r) {
-        const uint8_t* src = pixels + r * stride;
-        uint8_t* dst = pic.pixels.data() + (topDown ? rows - 1 - r : r) * width * pic.channels;
-        if (indexed) {
-            const uint32_t mask = (1u << bpp) - 1;
-            for (uint64_t x = 0; x < width; ++x) {
-                const uint64_t bit = x * bpp;
-                const uint32_t index = (src[bit / 8] >> (8 - bpp - bit % 8)) & mask;
-                if (index >= paletteEntries) {
-                    return TBmpResult::Unsupported;
-                }
-                std::copy(palette[index].begin(), palette[index].end(), dst + x * 3);
-            }
-        } else if (bpp == 24) {
-            for (uint64_t x = 0; x < width; ++x) {
-                CopyPixelSwapped(dst + x * 3, src + x * 3, 3);
-            }
-        } else {
-            for (uint64_t x = 0; x < width; ++x) {
-                const uint8_t* p = src + x * 4;
-                const uint32_t value =
-                    static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                    (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-                for (int c = 0; c < pic.channels; ++c) {
-                    dst[x * pic.channels + c] = static_cast<uint8_t>(value >> channelShift[c]);
-                }
-            }
-        }
+    if (TBmpResult r = ReadRows(in, h, palette, channelShift, pic); r != TBmpResult::Ok) {
+        return r;
     }
     out = std::move(pic);
     return TBmpResult::Ok;

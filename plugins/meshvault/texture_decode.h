@@ -66,8 +66,9 @@ struct TPicture {
     std::vector<uint8_t> pixels; // width * height * channels bytes, bottom row first
 };
 
-// Turns blue, green, red into red, green, blue for `pixelCount` 3-byte pixels, in place.
-void SwapRedBlue(uint8_t* pixels, size_t pixelCount);
+// Turns blue, green, red[, alpha] into red, green, blue[, alpha] for `pixelCount` pixels of
+// `bytesPerPixel` (3 or 4) bytes, in place.
+void SwapRedBlue(uint8_t* pixels, size_t pixelCount, int bytesPerPixel = 3);
 // Writes one stored pixel (blue, green, red[, alpha]) of `bytesPerPixel` (3 or 4) bytes to `dst`
 // as red, green, blue[, alpha]. Inline: the BMP and TGA decoders call it once per pixel.
 inline void CopyPixelSwapped(uint8_t* dst, const uint8_t* src, int bytesPerPixel) {

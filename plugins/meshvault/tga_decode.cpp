@@ -47,101 +47,112 @@ TTgaResult ExpandPackets(TByteReader& in, uint8_t* dst, uint64_t pixelCount, int
     return TTgaResult::Ok;
 }
 
+struct TTgaHeader {
+    uint8_t idLength = 0;
+    uint8_t colourMapType = 0;
+    uint8_t imageType = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t depth = 0;
+    uint8_t descriptor = 0;
+};
+
+// Reads the 18 header bytes and judges them. The order of the tests decides which message a
+// file gets.
+TTgaResult ReadHeader(TByteReader& in, TTgaHeader& h) {
+    h.idLength = in.U8();
+    h.colourMapType = in.U8();
+    h.imageType = in.U8();
+    in.Skip(9); // colour-map fields, origin
+    h.width = in.U16();
+    h.height = in.U16();
+    h.depth = in.U8();
+    h.descriptor = in.U8();
+    if (in.RanShort()) {
+        return TTgaResult::ShortHeader;
+    }
+    if (h.imageType != kUncompressed && h.imageType != kRunLength) {
+        return TTgaResult::BadImageType;
+    }
+    if (h.colourMapType != 0) {
+        return TTgaResult::ColourMapped;
+    }
+    if (h.depth != 24 && h.depth != 32) {
+        return TTgaResult::BadDepth;
+    }
+    if (h.width == 0 || h.height == 0 || h.width > kMaxPictureSide || h.height > kMaxPictureSide) {
+        return TTgaResult::BadSize;
+    }
+    return TTgaResult::Ok;
+}
+
+// Whether the data after the header (and the image-ID field) can fill the picture; judged
+// before the picture is allocated.
+bool DataCanFill(const TByteReader& in, const TTgaHeader& h, uint64_t pixelCount, int bpp) {
+    if (h.imageType == kRunLength) {
+        // A packet of 1 + bpp bytes yields at most 128 pixels.
+        return in.Remaining() / (1u + bpp) * 128 + 128 >= pixelCount;
+    }
+    return in.Remaining() >= pixelCount * bpp;
+}
+
+// Uncompressed pixels: the stored bytes in one block copy, then red and blue exchanged in
+// place, which costs fewer instructions than a byte-wise copy of each pixel.
+void CopyPixels(TByteReader& in, uint8_t* dst, uint64_t pixelCount, int bpp) {
+    const uint8_t* src = in.Take(pixelCount * bpp);
+    std::copy(src, src + pixelCount * bpp, dst);
+    SwapRedBlue(dst, pixelCount, bpp);
+}
+
+// Turns the rows of a picture stored top row first upside down, so that it arrives upright.
+void FlipRows(TPicture& pic) {
+    const size_t rowBytes = size_t(pic.width) * pic.channels;
+    for (size_t top = 0, bottom = pic.height - 1u; top < bottom; ++top, --bottom) {
+        std::swap_ranges(pic.pixels.begin() + top * rowBytes,
+                         pic.pixels.begin() + (top + 1) * rowBytes,
+                         pic.pixels.begin() + bottom * rowBytes);
+    }
+}
+
 } // namespace
 
 TTgaResult DecodeTga(const uint8_t* data, size_t size, TPicture& out, TPixelBudget* budget) {
     TByteReader in(data, size);
-    const uint8_t idLength = in.U8();
-    const uint8_t colourMapType = in.U8();
-    const uint8_t imageType = in.U8();
-    in.Skip(9); // colour-map fields, origin
-    const uint16_t width = in.U16();
-    const uint16_t height = in.U16();
-    const uint8_t depth = in.U8();
-    const uint8_t descriptor = in.U8();
-    if (in.RanShort()) {
-        return TTgaResult::ShortHeader;
-    }
-    // The order of these tests decides which message a file gets.
-    if (imageType != kUncompressed && imageType != kRunLength) {
-        return TTgaResult::BadImageType;
-    }
-    if (colourMapType != 0) {
-        return TTgaResult::ColourMapped;
-    }
-    if (depth != 24 && depth != 32) {
-        return TTgaResult::BadDepth;
-    }
-    if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
-        return TTgaResult::BadSize;
+    TTgaHeader h;
+    if (TTgaResult r = ReadHeader(in, h); r != TTgaResult::Ok) {
+        return r;
     }
     TPixelBudget defaultBudget;
-    if ((budget != nullptr ? budget : &defaultBudget)->Refuses(width, height)) {
+    if ((budget != nullptr ? budget : &defaultBudget)->Refuses(h.width, h.height)) {
         return TTgaResult::TooLarge;
     }
-    const int bpp = depth / 8;
-    const uint64_t pixelCount = uint64_t{width} * height;
-    if (!in.Seek(kHeaderSize + idLength)) {
+    const int bpp = h.depth / 8;
+    const uint64_t pixelCount = uint64_t{h.width} * h.height;
+    if (!in.Seek(kHeaderSize + h.idLength) || !DataCanFill(in, h, pixelCount, bpp)) {
         return TTgaResult::ShortData;
     }
-    if (imageType == kRunLength) {
-        // A packet of 1 + bpp bytes yields at most 128 pixels: refuse data that cannot fill
-        // the picture before allocating it.
-        if (in.Remaining() / (1u + bpp) * 128 + 128 < pixelCount) {
-            return TTgaResult::ShortData;
-        }
-    } else if (in.Remaining() < pixelCount * bpp) {
-        return TTgaResult::ShortData;
-    }
-
     TPicture pic;
-    pic.width = width;
-    pic.height = height;
+    pic.width = h.width;
+    pic.height = h.height;
     pic.channels = bpp;
     pic.pixels.resize(pixelCount * bpp);
-    if (imageType == kRunLength) {
+    if (h.imageType == kRunLength) {
         if (TTgaResult r = ExpandPackets(in, pic.pixels.data(), pixelCount, bpp);
             r != TTgaResult::Ok) {
             return r;
         }
     } else {
-        const uint8_t* src = in.Take(pixelCount * bpp);
-        uint8_t* dst = pic.pixels.data();
-        if (bpp == 4) {
-            // Whole 4-byte words with red and blue exchanged: the compiler turns this into
-            // word loads and stores, where the byte-wise copy costs twice the instructions.
-            for (uint64_t i = 0; i < pixelCount; ++i) {
-                const uint8_t* p = src + i * 4;
-                const uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                                   uint32_t{p[3]} << 24;
-                const uint32_t swapped = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
-                uint8_t* q = dst + i * 4;
-                q[0] = static_cast<uint8_t>(swapped);
-                q[1] = static_cast<uint8_t>(swapped >> 8);
-                q[2] = static_cast<uint8_t>(swapped >> 16);
-                q[3] = static_cast<uint8_t>(swapped >> 24);
-            }
-        } else {
-            // The stored bytes in one block copy, then red and blue exchanged in place: fewer
-            // instructions than a byte-wise copy of each pixel.
-            std::copy(src, src + pixelCount * 3, dst);
-            SwapRedBlue(dst, pixelCount);
-        }
+        CopyPixels(in, pic.pixels.data(), pixelCount, bpp);
     }
-    if (descriptor & kTopOrigin) {
-        const size_t rowBytes = size_t{width} * bpp;
-        for (size_t top = 0, bottom = height - 1u; top < bottom; ++top, --bottom) {
-            std::swap_ranges(pic.pixels.begin() + top * rowBytes,
-                             pic.pixels.begin() + (top + 1) * rowBytes,
-                             pic.pixels.begin() + bottom * rowBytes);
-        }
+    if (h.descriptor & kTopOrigin) {
+        FlipRows(pic);
     }
     out = std::move(pic);
     return TTgaResult::Ok;
 }
 
-void SwapRedBlue(uint8_t* pixels, size_t pixelCount) {
+void SwapRedBlue(uint8_t* pixels, size_t pixelCount, int bytesPerPixel) {
     for (size_t i = 0; i < pixelCount; ++i) {
-        std::swap(pixels[i * 3], pixels[i * 3 + 2]);
+        std::swap(pixels[i * bytesPerPixel], pixels[i * bytesPerPixel + 2]);
     }
 }
