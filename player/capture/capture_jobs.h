@@ -12,19 +12,11 @@
 #pragma once
 
 #include "player/capture/capture.h"
+#include "player/capture/capture_plan.h" // the last frame, the ranges and the processes' number
 
 #include <cstdint>
-#include <utility>
-#include <vector>
-
-// Frames `first` to `last` in `jobs` ranges in order, as equal as can be (the first ones a
-// frame longer); fewer when there are fewer frames than jobs.
-std::vector<std::pair<int64_t, int64_t>> SplitFrames(int64_t first, int64_t last, int32_t jobs);
-
-// The last frame a capture with `settings` can write when that is known before it runs: its
-// range, its duration, the music's length; -1 when only an Exit of the demo can end it. Reads
-// the music in the working directory.
-int64_t KnownLastFrame(const TCaptureSettings& settings);
+#include <filesystem>
+#include <string>
 
 // The environment variable naming the process id of the capture a process works for.
 inline constexpr char kCaptureParentVariable[] = "QUORIN_CAPTURE_PARENT";
@@ -33,14 +25,6 @@ inline constexpr char kCaptureParentVariable[] = "QUORIN_CAPTURE_PARENT";
 // ends when its parent does (by SIGKILL: SDL turns SIGTERM into a quit request, which a process
 // waiting for a file would never see), and at once when the parent is gone already.
 void FollowCaptureParent();
-
-// The bytes "MemAvailable:" gives in the text of /proc/meminfo; -1 when it gives none.
-int64_t ParseMemAvailable(const std::string& meminfo);
-// How many of `jobs` processes of `perProcess` bytes each fit in `available` bytes: at least 1.
-int32_t JobsThatFit(int32_t jobs, int64_t available, int64_t perProcess);
-// `jobs` lowered so that the processes of a capture with `settings` fit in the memory available
-// now, said on stderr when lowered (or when even one may not fit).
-int32_t JobsForMemory(int32_t jobs, const TCaptureSettings& settings);
 
 // The frames of a range from `first` to `last` whose files are in `folder`, counted on from
 // `known` frames that are: a capture writes its frames in order, each whole.

@@ -7,6 +7,7 @@
 #include "player/capture/capture.h"
 #include "player/capture/capture_folder.h"
 #include "player/capture/capture_jobs.h"
+#include "player/capture/capture_plan.h"
 #include "player/capture/capture_video.h"
 #include "player/capture/render_limits.h"
 #include "player/capture/spawn.h"

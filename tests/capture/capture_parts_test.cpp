@@ -6,6 +6,7 @@
 #include "player/capture/capture.h"
 #include "player/capture/capture_files.h"
 #include "player/capture/capture_jobs.h"
+#include "player/capture/capture_plan.h"
 #include "player/capture/frame_pipeline.h"
 #include "player/capture/png_encode.h"
 #include "player/platform/offscreen.h"
