@@ -102,6 +102,102 @@ std::string NamesText(std::vector<std::string> names) {
     return text;
 }
 
+// What a folder holds before a capture starts in it.
+struct TFolderContent {
+    bool haveList = false;
+    std::set<std::string> listed;   // the names its list holds
+    std::vector<std::string> names; // the entries by which a capture may write
+    bool earlier = false;           // no list, and all that is there an earlier capture's
+
+    // True for a file that a capture wrote.
+    bool Ours(const std::string& name) const {
+        return earlier || listed.count(CoveringName(name)) != 0;
+    }
+};
+
+// Reads the list of `folder`, when it has one, and its entries into `content`. Returns 0, or 74
+// with `error` saying why.
+int ReadFolderContent(const fs::path& folder, TFolderContent& content, std::string& error) {
+    const fs::path listPath = folder / kCaptureListFileName;
+    std::error_code code;
+    content.haveList = fs::exists(fs::symlink_status(listPath, code));
+    if (content.haveList) {
+        std::ifstream file(listPath, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        if (!file) {
+            error = SystemError("read", listPath);
+            return 74;
+        }
+        content.listed = ParseCaptureList(text.str());
+    }
+    std::vector<std::string> others;
+    content.names = Entries(folder, others, code);
+    if (code) {
+        error = "cannot read the capture folder '" + folder.string() + "': " + code.message();
+        return 74;
+    }
+    std::vector<std::string> all = content.names;
+    all.insert(all.end(), others.begin(), others.end());
+    content.earlier = !content.haveList && LooksLikeAnEarlierCapture(all);
+    return 0;
+}
+
+// True when every file that a capture of frames `first` to `last` replaces in `folder` is one a
+// capture wrote; false, with `error` naming the others, when not.
+bool ReplacesOnlyCaptureFiles(const fs::path& folder, const TFolderContent& content, int64_t first,
+                              int64_t last, std::string& error) {
+    std::vector<std::string> clashes;
+    for (const std::string& name : content.names) {
+        if (ReplacedByCapture(name, first, last) && !content.Ours(name)) {
+            clashes.push_back(name);
+        }
+    }
+    if (clashes.empty()) {
+        return true;
+    }
+    error =
+        "the capture folder '" + folder.string() + "' holds " + NamesText(clashes) +
+        ", which no capture wrote there" +
+        (content.haveList ? "" : " (it has no " + std::string(kCaptureListFileName) + " list)") +
+        ", where this capture writes or removes its own files; move " +
+        (clashes.size() == 1 ? "it" : "them") + " away or capture into another folder";
+    return false;
+}
+
+// Writes the list at `listPath` anew, naming the captures' files of `content` that a capture of
+// frames `first` to `last` leaves in place: for a whole capture over the old list (the whole
+// lock keeps every other capture out while it is rewritten); else, in a folder without a list,
+// by appending, since captures of other ranges may append to the one made here. False, with
+// `error`, when it cannot be written.
+bool WriteListAnew(const fs::path& listPath, const TFolderContent& content, int64_t first,
+                   int64_t last, std::string& error) {
+    std::string text = kListHeader;
+    std::set<std::string> kept;
+    for (const std::string& name : content.names) {
+        if (!ReplacedByCapture(name, first, last) && content.Ours(name)) {
+            kept.insert(CoveringName(name));
+        }
+    }
+    for (const std::string& name : kept) {
+        text += name + "\n";
+    }
+    if (first == 0 && last == kNoLastFrame) {
+        return WriteFileWhole(listPath, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                              error);
+    }
+    const int file =
+        ::open(listPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const bool wrote = file >= 0 && WriteAll(file, text);
+    if (file >= 0) {
+        ::close(file);
+    }
+    if (!wrote) {
+        error = SystemError("write", listPath);
+    }
+    return wrote;
+}
+
 } // namespace
 
 std::string CoveringName(const std::string& name) {
@@ -246,81 +342,20 @@ int TCaptureFolder::Open(const fs::path& folder, int64_t first, int64_t last, in
         return locked;
     }
 
-    const fs::path listPath = folder / kCaptureListFileName;
-    std::set<std::string> listed;
-    const bool haveList = fs::exists(fs::symlink_status(listPath, code));
-    if (haveList) {
-        std::ifstream file(listPath, std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        if (!file) {
-            error = SystemError("read", listPath);
-            return 74;
-        }
-        listed = ParseCaptureList(text.str());
+    TFolderContent content;
+    if (const int failed = ReadFolderContent(folder, content, error); failed != 0) {
+        return failed;
     }
-    std::vector<std::string> others;
-    const std::vector<std::string> names = Entries(folder, others, code);
-    if (code) {
-        error = "cannot read the capture folder '" + folder.string() + "': " + code.message();
-        return 74;
-    }
-    std::vector<std::string> all = names;
-    all.insert(all.end(), others.begin(), others.end());
-    const bool earlier = !haveList && LooksLikeAnEarlierCapture(all);
-    const auto ours = [&](const std::string& name) {
-        return earlier || listed.count(CoveringName(name)) != 0;
-    };
-    std::vector<std::string> clashes;
-    for (const std::string& name : names) {
-        if (ReplacedByCapture(name, first, last) && !ours(name)) {
-            clashes.push_back(name);
-        }
-    }
-    if (!clashes.empty()) {
-        error = "the capture folder '" + folder.string() + "' holds " + NamesText(clashes) +
-                ", which no capture wrote there" +
-                (haveList ? "" : " (it has no " + std::string(kCaptureListFileName) + " list)") +
-                ", where this capture writes or removes its own files; move " +
-                (clashes.size() == 1 ? "it" : "them") + " away or capture into another folder";
+    if (!ReplacesOnlyCaptureFiles(folder, content, first, last, error)) {
         return kCaptureFolderRefusedExitCode;
     }
     if (!RemoveStaleCaptureFiles(folder, first, last, removed, error)) {
         return 74;
     }
-
-    // What stays of the captures' files, when the list is written anew.
-    std::set<std::string> kept;
-    for (const std::string& name : names) {
-        if (!ReplacedByCapture(name, first, last) && ours(name)) {
-            kept.insert(CoveringName(name));
-        }
-    }
+    const fs::path listPath = folder / kCaptureListFileName;
     const bool whole = first == 0 && last == kNoLastFrame;
-    if (!haveList || whole) {
-        // The whole lock keeps every other capture out while the list is rewritten; without a
-        // list, captures of other ranges may append to the one made here.
-        std::string text = kListHeader;
-        for (const std::string& name : kept) {
-            text += name + "\n";
-        }
-        if (whole) {
-            if (!WriteFileWhole(listPath, reinterpret_cast<const uint8_t*>(text.data()),
-                                text.size(), error)) {
-                return 74;
-            }
-        } else {
-            const int file = ::open(listPath.c_str(),
-                                    O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
-            const bool wrote = file >= 0 && WriteAll(file, text);
-            if (file >= 0) {
-                ::close(file);
-            }
-            if (!wrote) {
-                error = SystemError("write", listPath);
-                return 74;
-            }
-        }
+    if ((!content.haveList || whole) && !WriteListAnew(listPath, content, first, last, error)) {
+        return 74;
     }
     list_ = ::open(listPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (list_ < 0) {
