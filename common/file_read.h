@@ -5,8 +5,8 @@
 // /dev/zero or a FIFO is refused without reading from it (the file is opened non-blocking, so
 // opening a FIFO never waits for a writer), and so is a file larger than the caller's cap. A
 // regular file is read in one read of the size fstat reports (more only when the system hands
-// back less); no stdio, no seeking. Nothing here shows a message or knows SDL or GL: the caller
-// turns the status into its own report, with FileReadProblem for the wording.
+// back less); no stdio, no seeking. Nothing here shows a message or knows a window system: the
+// caller turns the status into its own report, with FileReadProblem for the wording.
 #pragma once
 
 #include <cstdint>

@@ -99,19 +99,9 @@ void SetMessageBox(MessageBox box) {
     Settings().box = box;
 }
 
-bool ShowSdlMessageBox(const std::string& text, const std::string& caption) {
-    // int SDL_ShowSimpleMessageBox(Uint32 flags, const char* title, const char* message,
-    //                              SDL_Window* window), with its icon flags.
-    using ShowSimpleMessageBox = int (*)(uint32_t, const char*, const char*, void*);
-    constexpr uint32_t kErrorIcon = 0x10;
-    constexpr uint32_t kWarningIcon = 0x20;
-    const auto show =
-        reinterpret_cast<ShowSimpleMessageBox>(::dlsym(RTLD_DEFAULT, "SDL_ShowSimpleMessageBox"));
-    if (show == nullptr) {
-        return false;
-    }
-    const uint32_t icon = caption == "Error" ? kErrorIcon : kWarningIcon;
-    return show(icon, caption.c_str(), text.c_str(), nullptr) == 0;
+bool ShowMessageBox(const std::string& text, const std::string& caption) {
+    const MessageBox box = Settings().box;
+    return box != nullptr && !MessagesToStderr() && box(text, caption);
 }
 
 void ShowMessage(const std::string& text, const std::string& caption) {
@@ -121,7 +111,7 @@ void ShowMessage(const std::string& text, const std::string& caption) {
         settings.sink(text, caption);
         return;
     }
-    if (settings.box != nullptr && !MessagesToStderr() && settings.box(text, caption)) {
+    if (ShowMessageBox(text, caption)) {
         return;
     }
     WriteLine(caption.c_str(), text);

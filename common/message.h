@@ -15,7 +15,7 @@
 //                player/core/text_file.h); it never ends the process itself. Only the program's
 //                top level (main) decides: it shows the error and picks the exit code.
 //
-// Nothing here needs SDL: a program that can show boxes installs one (SetMessageBox).
+// Nothing here knows a window system: a program that can show boxes installs one (SetMessageBox).
 #pragma once
 
 #include <cstddef>
@@ -36,10 +36,9 @@ using MessageBox = bool (*)(const std::string& text, const std::string& caption)
 // Installs the box ShowMessage uses; nullptr: none, every message goes to standard error.
 // Applies to the copy of this module linked into the calling binary (a plug-in has its own).
 void SetMessageBox(MessageBox box);
-// SDL's message box (error icon for the caption "Error", else a warning icon), looked up at run
-// time in the libraries the process has loaded, so that this module links no SDL. False when
-// the process has no SDL loaded or SDL cannot show the box.
-bool ShowSdlMessageBox(const std::string& text, const std::string& caption);
+// Shows the installed box alone, recording nothing: false without a box, with
+// QUORIN_MESSAGES=stderr, or when the box cannot be shown. The player lends it to plug-ins.
+bool ShowMessageBox(const std::string& text, const std::string& caption);
 
 // Tests capture messages here instead of showing them. An empty function restores the
 // normal behaviour. Applies to the copy of this module linked into the calling binary.

@@ -191,6 +191,10 @@ int32_t ModulePosition(double timeMs, int32_t* order, int32_t* pattern, int32_t*
 
 void NeedsHistory() { HostState().NeedsHistory = true; }
 
+int32_t MessageBoxOf(const char* text, const char* caption) {
+    return ShowMessageBox(text != nullptr ? text : "", caption != nullptr ? caption : "") ? 1 : 0;
+}
+
 QuorinHost MakeTable() {
     QuorinHost table{};
     table.size = sizeof(QuorinHost);
@@ -213,6 +217,7 @@ QuorinHost MakeTable() {
     table.audio_sample_rate = AudioSampleRate;
     table.module_position = ModulePosition;
     table.needs_history = NeedsHistory;
+    table.message_box = MessageBoxOf;
     return table;
 }
 

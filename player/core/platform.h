@@ -1,7 +1,7 @@
 // What the demo needs from the platform it runs on: the millisecond tick counter, the audio
-// output, and the drawing of the loading screen and of a frame's start. The shell implements
-// these over SDL2, SDL2_mixer and OpenGL; tests put fakes in their place. Time travels one way:
-// platform tick -> demo clock -> plug-ins.
+// output, and the drawing of the loading screen and of a frame's start. The platform layer
+// implements these over the window system, the audio mixer and the graphics library; tests put
+// fakes in their place. Time travels one way: platform tick -> demo clock -> plug-ins.
 #pragma once
 
 #include <cstdint>

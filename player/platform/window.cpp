@@ -185,6 +185,11 @@ Uint32 PostTitleTimerEvent(Uint32 interval, void* eventType) {
     return interval;
 }
 
+bool ShowSdlMessageBox(const std::string& text, const std::string& caption) {
+    const Uint32 icon = caption == "Error" ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
+    return SDL_ShowSimpleMessageBox(icon, caption.c_str(), text.c_str(), nullptr) == 0;
+}
+
 void ConnectDemoToPlatform(TPlayerShell& shell) {
     TDemoPlatform& platform = shell.Demo->Platform;
     platform.Ticks = [] { return static_cast<uint32_t>(SDL_GetTicks()); };

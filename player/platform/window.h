@@ -5,6 +5,7 @@
 #include "player/platform/shell.h"
 
 #include <cstdint>
+#include <string>
 
 // Connects the shell's demo to the platform: the millisecond tick counter, the audio output,
 // the loading screen and its font (drawn only while the window's OpenGL context exists) and the
@@ -31,6 +32,10 @@ Uint32 PostTitleTimerEvent(Uint32 interval, void* eventType);
 void BeginPicture(TPlayerShell& shell);
 void ResolvePicture(TPlayerShell& shell);
 void EndPicture(TPlayerShell& shell);
+
+// SDL's message box with one OK button and no owner window: the error icon for the caption
+// "Error", else a warning icon. False when SDL cannot show it (no display).
+bool ShowSdlMessageBox(const std::string& text, const std::string& caption);
 
 // Viewport and a 45-degree perspective for a client area; a height of 0 counts as 1.
 void ResizeViewport(int32_t width, int32_t height);

@@ -70,8 +70,8 @@ bool CheckRun() {
 QUORIN_PLUGIN_VERSION()
 
 QUORIN_EXPORT void InitDLL(const char* /*handle*/) {
-    // Texture and version messages in the host's boxes, when the host has SDL loaded.
-    SetMessageBox(ShowSdlMessageBox);
+    // Texture and version messages in the player's boxes.
+    SetMessageBox(ShowHostMessageBox);
     SetTextureHooks(TTextureHooks{LoadTexture, ReleaseTexture, AcquireTexture});
     std::string problem;
     SetModelDrawing(ModelDrawingSetting(std::getenv("QUORIN_MESHVAULT_DRAW"), problem));

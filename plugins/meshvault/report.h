@@ -15,3 +15,10 @@ inline void ReportProblem(const std::string& text) {
     }
     Diagnostic(text);
 }
+
+// The player's message box for the model plug-in's messages (texture and version problems);
+// false without a player or a box, and the message then goes to standard error.
+inline bool ShowHostMessageBox(const std::string& text, const std::string& caption) {
+    const QuorinHost* host = QuorinHostServices();
+    return QUORIN_HOST_HAS(host, message_box) && host->message_box(text.c_str(), caption.c_str());
+}

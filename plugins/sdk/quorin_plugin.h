@@ -163,6 +163,12 @@ typedef struct QuorinHost {
     // A - 1 first, unwritten, so that frame A is the same as in a whole capture. Check
     // QUORIN_HOST_HAS(host, needs_history) first: older players lack it.
     void (*needs_history)(void);
+
+    // Shows `text` to the user in a box with one OK button and the caption `caption` ("Error"
+    // gives the error icon), as the player shows its own messages, and returns when it is
+    // dismissed. Returns 0 when no box can be shown (no window system, or QUORIN_MESSAGES=stderr):
+    // the plug-in then writes the line itself. Check QUORIN_HOST_HAS(host, message_box) first.
+    int32_t (*message_box)(const char* text, const char* caption);
 } QuorinHost;
 
 // Whether the player's table has `field` (a plug-in built against a newer header than the

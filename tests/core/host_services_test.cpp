@@ -82,6 +82,29 @@ TEST_F(HostServices, APluginForANewerContractIsRefusedWithBothVersions) {
     EXPECT_EQ(LogOf("hostcaller_next"), "");
 }
 
+// A plug-in's box is the player's box; without one (or with messages sent to standard error)
+// the plug-in is told that none was shown, and the player records nothing for it.
+TEST_F(HostServices, APluginShowsItsMessagesInThePlayersBox) {
+    dir.Write("demo.dmo", Project("h box loaded", "", "", "hostcaller"));
+    static std::vector<std::string> shown;
+    shown.clear();
+    SetMessageBox([](const std::string& text, const std::string& caption) {
+        shown.push_back(caption + ": " + text);
+        return true;
+    });
+    unsetenv("QUORIN_MESSAGES");
+    demo.Start("0");
+    EXPECT_TRUE(HostTable().message_box("on screen", "Error"));
+    setenv("QUORIN_MESSAGES", "stderr", 1);
+    EXPECT_FALSE(HostTable().message_box("to standard error", "Error"));
+    SetMessageBox(nullptr);
+    unsetenv("QUORIN_MESSAGES");
+    EXPECT_FALSE(HostTable().message_box("no box", "Error"));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Warning: loaded", "Error: on screen"}));
+    EXPECT_EQ(LogOf("hostcaller"), "box(loaded) shown=1\n");
+    EXPECT_EQ(CountOf("on screen"), 0u);
+}
+
 TEST(HostPlace, AReportWithoutALineNamesOnlyThePlugin) {
     THostPlace place;
     place.Plugin = "stagehand";

@@ -1,5 +1,6 @@
 // A plug-in built for the second contract that uses the player's host services: `report` hands
-// its argument to the player's report, `probe` records what the services tell of the frame. Its
+// its argument to the player's report, `probe` records what the services tell of the frame,
+// `box` shows its argument in the player's message box. Its
 // log reads like the recorder's (RecorderLog, RecorderClear). Built a second time as
 // hostcaller_next, which claims a contract newer than the player's.
 #include "quorin_plugin.h"
@@ -44,6 +45,12 @@ QUORIN_METHOD(probe) {
                   argument, host->time_ms(), static_cast<long long>(host->frame_index()), width,
                   height, host->run_kind(), host->version);
     Log() += line;
+}
+
+QUORIN_METHOD(box) {
+    const QuorinHost* host = QuorinHostServices();
+    const bool shown = QUORIN_HOST_HAS(host, message_box) && host->message_box(argument, "Warning");
+    Log() += std::string("box(") + argument + ") shown=" + (shown ? "1" : "0") + "\n";
 }
 
 QUORIN_EXPORT const char* RecorderLog() {
