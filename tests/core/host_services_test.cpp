@@ -100,6 +100,7 @@ TEST_F(HostServices, APluginShowsItsMessagesInThePlayersBox) {
     SetMessageBox(nullptr);
     unsetenv("QUORIN_MESSAGES");
     EXPECT_FALSE(HostTable().message_box("no box", "Error"));
+    setenv("QUORIN_MESSAGES", "stderr", 1); // as the tests run
     EXPECT_EQ(shown, (std::vector<std::string>{"Warning: loaded", "Error: on screen"}));
     EXPECT_EQ(LogOf("hostcaller"), "box(loaded) shown=1\n");
     EXPECT_EQ(CountOf("on screen"), 0u);

@@ -22,12 +22,15 @@ namespace testing_support {
 
 namespace {
 
-// Tests run with no display and no sound card unless the environment says otherwise.
+// Tests run with no display and no sound card unless the environment says otherwise. A frame
+// may take long on a loaded machine (a shader compiled by the software renderer in the
+// sanitizer build): the player's hung-frame limit is an hour, but where a test sets its own.
 struct EnvironmentDefaults {
     EnvironmentDefaults() {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         ::setenv("QUORIN_MESSAGES", "stderr", 0);
+        ::setenv("QUORIN_FRAME_TIMEOUT", "3600", 0);
     }
 } environmentDefaults;
 
