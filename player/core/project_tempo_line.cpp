@@ -34,10 +34,11 @@ std::optional<TTempoKey> TempoKeyOf(const std::string& line) {
     const std::string rows = rest.substr(comma + 1);
     char* end = nullptr;
     const double beats = std::strtod(bpm.c_str(), &end);
-    if (bpm.empty() || *end != '\0' || !(beats > 0 && beats <= 100000) || rows.empty() ||
+    if (bpm.empty() || *end != '\0' || !(beats > 0 && beats <= kMaxTempoBpm) || rows.empty() ||
         rows.size() > 7 || rows[0] == '0' ||
-        !std::all_of(rows.begin(), rows.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
+        !std::all_of(rows.begin(), rows.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        std::stoll(rows) > kMaxRowsPerBeat) {
+        return std::nullopt; // the key would not read
     }
     if (bpm != ShortestText(beats)) {
         return std::nullopt; // written another way: kept as a start-up line

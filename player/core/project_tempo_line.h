@@ -8,6 +8,11 @@
 #include <optional>
 #include <string>
 
+// The largest tempo the `tempo` key takes: bpm above 0 and up to kMaxTempoBpm, rows_per_beat a
+// whole number from 1 to kMaxRowsPerBeat.
+inline constexpr double kMaxTempoBpm = 100000;
+inline constexpr int64_t kMaxRowsPerBeat = 1000000;
+
 // The `tempo` key's values as demo.toml writes them: bpm = Bpm, rows_per_beat = RowsPerBeat.
 struct TTempoKey {
     std::string Bpm;

@@ -219,12 +219,12 @@ public:
         } else if (const auto* real = bpm->as_floating_point()) {
             tempo.BeatsPerMinute = real->get();
         }
-        if (!(tempo.BeatsPerMinute > 0 && tempo.BeatsPerMinute <= 100000)) {
+        if (!(tempo.BeatsPerMinute > 0 && tempo.BeatsPerMinute <= kMaxTempoBpm)) {
             Fail(LineOf(*bpm), "tempo's bpm must be a number of beats a minute above 0");
         }
         if (const toml::node* rows = table->get("rows_per_beat")) {
             const auto* integer = rows->as_integer();
-            if (integer == nullptr || integer->get() < 1 || integer->get() > 1000000) {
+            if (integer == nullptr || integer->get() < 1 || integer->get() > kMaxRowsPerBeat) {
                 Fail(LineOf(*rows), "tempo's rows_per_beat must be a whole number above 0");
             }
             tempo.RowsPerBeat = integer->get();

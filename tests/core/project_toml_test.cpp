@@ -140,6 +140,11 @@ const char* const kProjects[] = {
     "dup\n-1\n-1\n-1\n"
     "3\n\nrecorder\nfirst\n\nspaced name\nrecorder\n#hash\nx=y\n",
     "version2\n256\n0\n$10\n\n\n\n\n\nTitle\n0\nx\n0\n0\n0\nSendBlockInfo a 1,2,3\n0\n0\n\n-1\n",
+    // Tempo lines the `tempo` key cannot give back: each stays a start-up command.
+    "0\n0\n0\nTempo 120,2000000\n\n\n\n\nT\n",
+    "0\n0\n0\nTempo 120, 8\n\n\n\n\nT\n",
+    "0\n0\n0\nTempo 128.50,4\n\n\n\n\nT\n",
+    "0\n0\n0\nTempo 200000,4\n\n\n\n\nT\n",
 };
 
 TEST(TomlProject, ProjectsGoToTomlAndBackFieldForField) {
