@@ -139,53 +139,12 @@ void CheckInstanceName(const std::string& name, const std::string& context, int3
     }
 }
 
-void CheckCommand(const TDemo& demo, const TSite& site, const TNames& names, TWarnings& warnings) {
+// A plug-in call "INSTANCE METHOD ...": the instance's plug-in must have the method, and a model
+// is loaded once, not in a layer.
+void CheckMethodCall(const TDemo& demo, const TSite& site, const TCommandParts& parts,
+                     TWarnings& warnings) {
     const std::string& text = *site.Text;
-    if (text.find('\t') != std::string::npos) {
-        if (warnings.Wanted()) {
-            warnings.Add(site.Line, "a tab in " + Shown(text) +
-                                        ": only spaces separate the words of a command, and a "
-                                        "tab is part of its word");
-        }
-        return;
-    }
-    const TCommandParts parts = SplitCommand(text);
     const std::string& first = parts.FirstWord;
-    if (first.empty()) {
-        if (warnings.Wanted()) {
-            warnings.Add(site.Line, Shown(text) + " begins with a space: its first word is "
-                                                  "empty, so it does nothing");
-        }
-        return;
-    }
-    if (VerbOf(first) == TVerb::Call || VerbOf(first) == TVerb::DoStack) {
-        if (demo.Layers->IndexOf(parts.SecondWord) == -1 && warnings.Wanted()) {
-            warnings.Add(site.Line, first + ": '" + parts.SecondWord + "' is no layer" +
-                                        DidYouMean(parts.SecondWord, names.layers));
-        }
-        return;
-    }
-    if (VerbOf(first) == TVerb::SendBlockInfo) {
-        CheckInstanceName(parts.SecondWord, "SendBlockInfo: ", site.Line, names, warnings);
-        return;
-    }
-    if (IsVerb(first)) {
-        return;
-    }
-    if (!names.IsInstance(first)) {
-        const auto verb =
-            std::find_if(std::begin(kVerbTable), std::end(kVerbTable),
-                         [&](const RVerb& v) { return EqualNoCase(first, v.Name); });
-        if (verb != std::end(kVerbTable)) {
-            if (warnings.Wanted()) {
-                warnings.Add(site.Line, "'" + first + "' is no verb: verbs are case-sensitive; " +
-                                            "did you mean '" + verb->Name + "'?");
-            }
-            return;
-        }
-        CheckInstanceName(first, "", site.Line, names, warnings);
-        return;
-    }
     const int32_t index = demo.Instances->IndexOf(first);
     if (index == -1) {
         return; // made by a Create in a layer: its plug-in is not known before it runs
@@ -231,6 +190,55 @@ void CheckCommand(const TDemo& demo, const TSite& site, const TNames& names, TWa
     }
     warnings.Add(site.Line, "instance '" + first + "' (plug-in '" + plugin.Name() +
                                 "') has no method '" + parts.SecondWord + "'" + hint);
+}
+
+void CheckCommand(const TDemo& demo, const TSite& site, const TNames& names, TWarnings& warnings) {
+    const std::string& text = *site.Text;
+    if (text.find('\t') != std::string::npos) {
+        if (warnings.Wanted()) {
+            warnings.Add(site.Line, "a tab in " + Shown(text) +
+                                        ": only spaces separate the words of a command, and a "
+                                        "tab is part of its word");
+        }
+        return;
+    }
+    const TCommandParts parts = SplitCommand(text);
+    const std::string& first = parts.FirstWord;
+    if (first.empty()) {
+        if (warnings.Wanted()) {
+            warnings.Add(site.Line, Shown(text) + " begins with a space: its first word is "
+                                                  "empty, so it does nothing");
+        }
+        return;
+    }
+    if (VerbOf(first) == TVerb::Call || VerbOf(first) == TVerb::DoStack) {
+        if (demo.Layers->IndexOf(parts.SecondWord) == -1 && warnings.Wanted()) {
+            warnings.Add(site.Line, first + ": '" + parts.SecondWord + "' is no layer" +
+                                        DidYouMean(parts.SecondWord, names.layers));
+        }
+        return;
+    }
+    if (VerbOf(first) == TVerb::SendBlockInfo) {
+        CheckInstanceName(parts.SecondWord, "SendBlockInfo: ", site.Line, names, warnings);
+        return;
+    }
+    if (IsVerb(first)) {
+        return;
+    }
+    if (!names.IsInstance(first)) {
+        const auto verb = std::find_if(std::begin(kVerbTable), std::end(kVerbTable),
+                                       [&](const RVerb& v) { return EqualNoCase(first, v.Name); });
+        if (verb != std::end(kVerbTable)) {
+            if (warnings.Wanted()) {
+                warnings.Add(site.Line, "'" + first + "' is no verb: verbs are case-sensitive; " +
+                                            "did you mean '" + verb->Name + "'?");
+            }
+            return;
+        }
+        CheckInstanceName(first, "", site.Line, names, warnings);
+        return;
+    }
+    CheckMethodCall(demo, site, parts, warnings);
 }
 
 void CheckBlocks(const TDemoLayer& layer, TWarnings& warnings) {
