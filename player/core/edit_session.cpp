@@ -44,36 +44,7 @@ bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
     auto next = std::make_unique<TDemo>();
     std::vector<std::string> errors = check.Errors;
     if (errors.empty()) {
-        next->Platform = demo->Platform;
-        if (loads_ > 0) {
-            // A reload keeps the last picture on the screen while it works.
-            next->Platform.DrawLoadingScreen = nullptr;
-        }
-        next->Instances->SetLibraryLocator([this, set](const std::string& libraryPath) {
-            std::string ignored;
-            const std::string copy = copies_.PathFor(libraryPath, set, ignored);
-            return copy.empty() ? libraryPath : copy;
-        });
-        try {
-            TDemoStart start;
-            start.DeviceContext = deviceContext_;
-            next->ProjectFile = projectFile;
-            if (haveDemo) {
-                // The music plays on; the new demo takes it over at the time the old one has
-                // reached now, the load included.
-                start.Music = TDemoStart::TMusic::TakeOver;
-                start.Previous = demo.get();
-            } else {
-                next->SetStartTime(demo->CurrentTime());
-            }
-            next->Start(start);
-            if (!haveDemo) {
-                // A sample now, so the time reads the start time before the first frame too.
-                next->UpdateClock();
-            }
-        } catch (const TIOError& failure) {
-            errors.push_back("loading " + projectFile + " stopped: " + IOErrorMessage(failure));
-        }
+        StartNext(*next, *demo, haveDemo, set, projectFile, errors);
     }
     if (!errors.empty()) {
         // The new demo's plug-ins go in the context they ran in, before the old one is back.
@@ -107,6 +78,40 @@ bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
                  (loads_ > 1 ? " (load " + std::to_string(loads_) + ")" : "");
     WatchFiles(*demo);
     return true;
+}
+
+void TEditSession::StartNext(TDemo& next, TDemo& current, bool haveDemo, int32_t set,
+                             const std::string& projectFile, std::vector<std::string>& errors) {
+    next.Platform = current.Platform;
+    if (loads_ > 0) {
+        // A reload keeps the last picture on the screen while it works.
+        next.Platform.DrawLoadingScreen = nullptr;
+    }
+    next.Instances->SetLibraryLocator([this, set](const std::string& libraryPath) {
+        std::string ignored;
+        const std::string copy = copies_.PathFor(libraryPath, set, ignored);
+        return copy.empty() ? libraryPath : copy;
+    });
+    try {
+        TDemoStart start;
+        start.DeviceContext = deviceContext_;
+        next.ProjectFile = projectFile;
+        if (haveDemo) {
+            // The music plays on; the new demo takes it over at the time the old one has
+            // reached now, the load included.
+            start.Music = TDemoStart::TMusic::TakeOver;
+            start.Previous = &current;
+        } else {
+            next.SetStartTime(current.CurrentTime());
+        }
+        next.Start(start);
+        if (!haveDemo) {
+            // A sample now, so the time reads the start time before the first frame too.
+            next.UpdateClock();
+        }
+    } catch (const TIOError& failure) {
+        errors.push_back("loading " + projectFile + " stopped: " + IOErrorMessage(failure));
+    }
 }
 
 void TEditSession::Fail(const std::vector<std::string>& errors, bool haveDemo) {

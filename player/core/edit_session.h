@@ -88,6 +88,11 @@ public:
     std::vector<std::string> Messages(size_t count) const;
 
 private:
+    // Loads and starts `next` from `projectFile`, its libraries from the copies of `set`, to
+    // take the place of `current` (whose music it takes over when `haveDemo`, and whose time it
+    // starts from otherwise). What stops it goes to `errors`.
+    void StartNext(TDemo& next, TDemo& current, bool haveDemo, int32_t set,
+                   const std::string& projectFile, std::vector<std::string>& errors);
     void Fail(const std::vector<std::string>& errors, bool haveDemo);
     void WatchFiles(const TDemo& demo);
     // False, said once per state, while a watched library is cut short.
