@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,12 +90,34 @@ struct TScene {
         stage("color", colour);
         cubes("draw2", "0");
     }
+    // Draws `model` moved about its own centre by one method, between a push and a pop.
+    void About(const char* centre, const char* back, const char* method, const char* text,
+               const char* model) const {
+        stage("push", "");
+        stage("translate", centre);
+        stage(method, text);
+        stage("translate", back);
+        Model(model);
+        stage("pop", "");
+    }
+    // The models the pictures draw, and the tour that "fly" follows.
+    void Load() const {
+        for (const char* name : {"floor.3ds", "crate.3ds", "orb.3ds", "gem.3ds"}) {
+            models("loadModel", std::string("data\\") + name);
+        }
+        stage("key", "tour,0,-4,1,-2.5,0,-0.4,-8");
+        stage("key", "tour,2,0,3.5,0,0,-0.4,-8");
+        stage("key", "tour,4,4,1,-2.5,0,-0.4,-8");
+    }
 };
+
+// What a frame draws.
+using TDraw = void (*)(const TScene&);
 
 // Draws one frame at `ms` as the player would - matrices reset, cleared with the clear colour -
 // and appends its rows to `picture` at column `column`.
-void Frame(const TScene& scene, int ms, const std::function<void()>& draw,
-           std::vector<unsigned char>& picture, int columns, int column) {
+void Frame(const TScene& scene, int ms, TDraw draw, std::vector<unsigned char>& picture,
+           int columns, int column) {
     glViewport(0, 0, kWidth, kHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -108,7 +129,7 @@ void Frame(const TScene& scene, int ms, const std::function<void()>& draw,
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene.Time(ms);
     scene.stage("reset", "");
-    draw();
+    draw(scene);
     scene.stage("reset", "");
     glFinish();
     std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
@@ -142,11 +163,189 @@ bool WritePicture(const fs::path& path, const std::vector<unsigned char>& rgb, i
     return true;
 }
 
-// A picture: its file name and its frames, each a time and what to draw.
+// The draws that several pictures share.
+void Lit(const TScene& s) {
+    s.LampAndCamera();
+    s.Models();
+}
+
+void Orbiting(const TScene& s) {
+    s.stage("light", "0.5,1.5,0");
+    s.stage("orbit", "0,-0.5,-8,6.5,3,12000");
+    s.Models();
+}
+
+void Flying(const TScene& s) {
+    s.stage("light", "0.5,1.5,0");
+    s.stage("fly", "tour");
+    s.Models();
+}
+
+void Spinning(const TScene& s) {
+    s.stage("light", "0.5,1.5,0");
+    s.stage("camera", "0.2,1,-2.5,1.9,-0.4,-7");
+    s.Model("floor.3ds");
+    s.About("1.9,0,-7", "-1.9,0,7", "spin", "0,1,0,6000", "gem.3ds");
+}
+
+void Fading(const TScene& s) {
+    Lit(s);
+    s.stage("fade", "0,0,0,0,1,0,2");
+}
+
+// The cube field after a textured model, with or without a reset between them.
+void AfterModel(const TScene& s, bool reset) {
+    s.stage("camera", "-5.2,-2.6,20,-3.75,-3.75,17.25");
+    s.Model("orb.3ds");
+    if (reset) {
+        s.stage("reset", "");
+    }
+    s.stage("light", "-5.2,-2.6,20");
+    s.stage("color", "1,0.62,0.25");
+    s.cubes("draw2", "0");
+}
+
+// A picture: its file name and its frames side by side, each a time in ms and what to draw.
+struct TFrame {
+    int ms;
+    TDraw draw;
+};
 struct TPicture {
     const char* file;
-    std::vector<std::pair<int, std::function<void()>>> frames;
+    std::vector<TFrame> frames;
 };
+
+// The pictures, drawn in this order: each method beside the scene without it, or a movement
+// at moments of its run.
+const TPicture kPictures[] = {
+    {"camera.png",
+     {{0,
+       [](const TScene& s) {
+           s.stage("light", "0.5,1.5,0");
+           s.stage("camera", "-5.5,2.5,-2.5,0,-0.5,-8.3");
+           s.Models();
+       }}}},
+    {"orbit.png", {{0, Orbiting}, {2000, Orbiting}, {4000, Orbiting}}},
+    {"fly.png", {{0, Flying}, {2000, Flying}, {4000, Flying}}},
+    {"translate.png",
+     {{0, Lit},
+      {0,
+       [](const TScene& s) {
+           s.LampAndCamera();
+           s.Model("floor.3ds");
+           s.stage("push", "");
+           s.stage("translate", "0,1.3,0");
+           s.Model("crate.3ds");
+           s.stage("pop", "");
+           s.Model("orb.3ds");
+           s.Model("gem.3ds");
+       }}}},
+    {"rotate.png",
+     {{0, Lit},
+      {0,
+       [](const TScene& s) {
+           s.LampAndCamera();
+           s.Model("floor.3ds");
+           s.About("-1.9,-0.45,-7", "1.9,0.45,7", "rotate", "45,0,0,1", "crate.3ds");
+           s.Model("orb.3ds");
+           s.Model("gem.3ds");
+       }}}},
+    {"spin.png", {{0, Spinning}, {500, Spinning}, {1000, Spinning}}},
+    {"scale.png",
+     {{0, Lit},
+      {0,
+       [](const TScene& s) {
+           s.LampAndCamera();
+           s.Model("floor.3ds");
+           s.Model("crate.3ds");
+           s.About("0,0.55,-9.5", "0,-0.55,9.5", "scale", "1.6", "orb.3ds");
+           s.Model("gem.3ds");
+       }}}},
+    {"color.png",
+     {{0, [](const TScene& s) { s.CubeField("1,0.62,0.25"); }},
+      {0, [](const TScene& s) { s.CubeField("0.6,0.85,1"); }}}},
+    {"clear.png",
+     {{0, Lit},
+      {0,
+       [](const TScene& s) {
+           s.stage("clear", "0.1,0.05,0.16");
+           glClear(GL_COLOR_BUFFER_BIT); // as the next frame begins
+           Lit(s);
+       }}}},
+    {"light.png",
+     {{0,
+       [](const TScene& s) {
+           s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
+           s.Models();
+       }},
+      {0, Lit}}},
+    {"lights.png",
+     {{0, Lit},
+      {0,
+       [](const TScene& s) {
+           s.stage("ambient", "0.05,0.05,0.08");
+           s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
+           s.stage("light", "-3.5,0.8,-6.5,1,0.3,0.15");
+           s.stage("light", "2,3.5,0.8,-8,0.25,0.45,1");
+           s.Models();
+       }}}},
+    {"ambient.png",
+     {{0,
+       [](const TScene& s) {
+           s.stage("ambient", "0,0,0");
+           s.stage("light", "-5,0,-8");
+           s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
+           s.Models();
+       }},
+      {0,
+       [](const TScene& s) {
+           s.stage("ambient", "0.5,0.45,0.6");
+           s.stage("light", "-5,0,-8");
+           s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
+           s.Models();
+       }}}},
+    {"shine.png",
+     {{0, [](const TScene& s) { s.Ball(""); }}, {0, [](const TScene& s) { s.Ball("32"); }}}},
+    {"fogcolor.png",
+     {{0, [](const TScene& s) { s.CubeField("1,0.62,0.25"); }},
+      {0,
+       [](const TScene& s) {
+           s.stage("clear", "0.35,0.12,0.2");
+           glClear(GL_COLOR_BUFFER_BIT); // as the next frame begins
+           s.stage("fog", "0.35,0.12,0.2");
+           s.CubeField("1,0.62,0.25");
+       }}}},
+    {"clip.png",
+     {{0, Lit},
+      {0,
+       [](const TScene& s) {
+           s.stage("clip", "5.5,9.5");
+           Lit(s);
+       }}}},
+    {"fog.png",
+     {{0, Lit},
+      {0,
+       [](const TScene& s) {
+           s.LampAndCamera();
+           s.stage("fog", "0.2,0.29,0.35,6,14");
+           s.Models();
+       }}}},
+    {"reset.png",
+     {{0, [](const TScene& s) { AfterModel(s, false); }},
+      {0, [](const TScene& s) { AfterModel(s, true); }}}},
+    {"fade.png", {{500, Fading}, {1000, Fading}, {1500, Fading}}},
+};
+
+// Draws `picture`'s frames side by side and writes it into `out`.
+bool DrawPicture(const TScene& scene, const TPicture& picture, const fs::path& out) {
+    const int columns = static_cast<int>(picture.frames.size());
+    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * columns * kHeight * 3);
+    for (int i = 0; i < columns; ++i) {
+        const TFrame& frame = picture.frames[static_cast<size_t>(i)];
+        Frame(scene, frame.ms, frame.draw, rgb, columns, i);
+    }
+    return WritePicture(out / picture.file, rgb, columns);
+}
 
 } // namespace
 
@@ -163,186 +362,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     fs::current_path(testing_support::BuildDir() / "examples" / "showcase");
-    const TScene s;
-    if (!s.stage.Ok() || !s.cubes.Ok() || !s.models.Ok()) {
+    const TScene scene;
+    if (!scene.stage.Ok() || !scene.cubes.Ok() || !scene.models.Ok()) {
         std::fprintf(stderr, "stagehand-pictures: build the plug-ins and the showcase first\n");
         return 1;
     }
-    for (const char* name : {"floor.3ds", "crate.3ds", "orb.3ds", "gem.3ds"}) {
-        s.models("loadModel", std::string("data\\") + name);
-    }
-    s.stage("key", "tour,0,-4,1,-2.5,0,-0.4,-8");
-    s.stage("key", "tour,2,0,3.5,0,0,-0.4,-8");
-    s.stage("key", "tour,4,4,1,-2.5,0,-0.4,-8");
-
-    // Draws `model` moved about its own centre by one method, between a push and a pop.
-    const auto about = [&](const char* centre, const char* back, const char* method,
-                           const char* text, const char* model) {
-        s.stage("push", "");
-        s.stage("translate", centre);
-        s.stage(method, text);
-        s.stage("translate", back);
-        s.Model(model);
-        s.stage("pop", "");
-    };
-    const auto lit = [&] {
-        s.LampAndCamera();
-        s.Models();
-    };
-    const auto orbiting = [&] {
-        s.stage("light", "0.5,1.5,0");
-        s.stage("orbit", "0,-0.5,-8,6.5,3,12000");
-        s.Models();
-    };
-    const auto flying = [&] {
-        s.stage("light", "0.5,1.5,0");
-        s.stage("fly", "tour");
-        s.Models();
-    };
-    const auto spinning = [&] {
-        s.stage("light", "0.5,1.5,0");
-        s.stage("camera", "0.2,1,-2.5,1.9,-0.4,-7");
-        s.Model("floor.3ds");
-        about("1.9,0,-7", "-1.9,0,7", "spin", "0,1,0,6000", "gem.3ds");
-    };
-    const auto fading = [&] {
-        lit();
-        s.stage("fade", "0,0,0,0,1,0,2");
-    };
-    // The cube field after a textured model, with or without a reset between them.
-    const auto afterModel = [&](bool reset) {
-        s.stage("camera", "-5.2,-2.6,20,-3.75,-3.75,17.25");
-        s.Model("orb.3ds");
-        if (reset) {
-            s.stage("reset", "");
-        }
-        s.stage("light", "-5.2,-2.6,20");
-        s.stage("color", "1,0.62,0.25");
-        s.cubes("draw2", "0");
-    };
-    const std::vector<TPicture> pictures = {
-        {"camera.png",
-         {{0,
-           [&] {
-               s.stage("light", "0.5,1.5,0");
-               s.stage("camera", "-5.5,2.5,-2.5,0,-0.5,-8.3");
-               s.Models();
-           }}}},
-        {"orbit.png", {{0, orbiting}, {2000, orbiting}, {4000, orbiting}}},
-        {"fly.png", {{0, flying}, {2000, flying}, {4000, flying}}},
-        {"translate.png",
-         {{0, lit},
-          {0,
-           [&] {
-               s.LampAndCamera();
-               s.Model("floor.3ds");
-               s.stage("push", "");
-               s.stage("translate", "0,1.3,0");
-               s.Model("crate.3ds");
-               s.stage("pop", "");
-               s.Model("orb.3ds");
-               s.Model("gem.3ds");
-           }}}},
-        {"rotate.png",
-         {{0, lit},
-          {0,
-           [&] {
-               s.LampAndCamera();
-               s.Model("floor.3ds");
-               about("-1.9,-0.45,-7", "1.9,0.45,7", "rotate", "45,0,0,1", "crate.3ds");
-               s.Model("orb.3ds");
-               s.Model("gem.3ds");
-           }}}},
-        {"spin.png", {{0, spinning}, {500, spinning}, {1000, spinning}}},
-        {"scale.png",
-         {{0, lit},
-          {0,
-           [&] {
-               s.LampAndCamera();
-               s.Model("floor.3ds");
-               s.Model("crate.3ds");
-               about("0,0.55,-9.5", "0,-0.55,9.5", "scale", "1.6", "orb.3ds");
-               s.Model("gem.3ds");
-           }}}},
-        {"color.png",
-         {{0, [&] { s.CubeField("1,0.62,0.25"); }}, {0, [&] { s.CubeField("0.6,0.85,1"); }}}},
-        {"clear.png",
-         {{0, lit},
-          {0,
-           [&] {
-               s.stage("clear", "0.1,0.05,0.16");
-               glClear(GL_COLOR_BUFFER_BIT); // as the next frame begins
-               lit();
-           }}}},
-        {"light.png",
-         {{0,
-           [&] {
-               s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
-               s.Models();
-           }},
-          {0, lit}}},
-        {"lights.png",
-         {{0, lit},
-          {0,
-           [&] {
-               s.stage("ambient", "0.05,0.05,0.08");
-               s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
-               s.stage("light", "-3.5,0.8,-6.5,1,0.3,0.15");
-               s.stage("light", "2,3.5,0.8,-8,0.25,0.45,1");
-               s.Models();
-           }}}},
-        {"ambient.png",
-         {{0,
-           [&] {
-               s.stage("ambient", "0,0,0");
-               s.stage("light", "-5,0,-8");
-               s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
-               s.Models();
-           }},
-          {0,
-           [&] {
-               s.stage("ambient", "0.5,0.45,0.6");
-               s.stage("light", "-5,0,-8");
-               s.stage("camera", "0,2.6,1.5,0,-0.5,-8.3");
-               s.Models();
-           }}}},
-        {"shine.png", {{0, [&] { s.Ball(""); }}, {0, [&] { s.Ball("32"); }}}},
-        {"fogcolor.png",
-         {{0, [&] { s.CubeField("1,0.62,0.25"); }},
-          {0,
-           [&] {
-               s.stage("clear", "0.35,0.12,0.2");
-               glClear(GL_COLOR_BUFFER_BIT); // as the next frame begins
-               s.stage("fog", "0.35,0.12,0.2");
-               s.CubeField("1,0.62,0.25");
-           }}}},
-        {"clip.png",
-         {{0, lit},
-          {0,
-           [&] {
-               s.stage("clip", "5.5,9.5");
-               lit();
-           }}}},
-        {"fog.png",
-         {{0, lit},
-          {0,
-           [&] {
-               s.LampAndCamera();
-               s.stage("fog", "0.2,0.29,0.35,6,14");
-               s.Models();
-           }}}},
-        {"reset.png", {{0, [&] { afterModel(false); }}, {0, [&] { afterModel(true); }}}},
-        {"fade.png", {{500, fading}, {1000, fading}, {1500, fading}}},
-    };
+    scene.Load();
     bool ok = true;
-    for (const TPicture& picture : pictures) {
-        const int columns = static_cast<int>(picture.frames.size());
-        std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * columns * kHeight * 3);
-        for (int i = 0; i < columns; ++i) {
-            Frame(s, picture.frames[static_cast<size_t>(i)].first,
-                  picture.frames[static_cast<size_t>(i)].second, rgb, columns, i);
-        }
-        ok = WritePicture(out / picture.file, rgb, columns) && ok;
+    for (const TPicture& picture : kPictures) {
+        ok = DrawPicture(scene, picture, out) && ok;
     }
     return ok ? 0 : 1;
 }
