@@ -139,6 +139,97 @@ void FakeAudio() {
     };
 }
 
+// The pictures, each loading the shaders it shows after those of the pictures before it.
+bool FormsPicture(TScene& scene, const fs::path& path) {
+    TInstance& box = scene.box;
+    box("load", "plasma,shaders\\plasma.frag");
+    box("load", "tunnel,shaders/tunnel.frag");
+    box("load", "rings,shaders/rings.frag");
+    return Picture(scene, path, {2000, 2000, 2000},
+                   {[&] { box("draw", "plasma"); }, [&] { box("draw", "tunnel"); },
+                    [&] { box("draw", "rings"); }});
+}
+
+// A dot that leaves a trail through a buffer fed back into itself: frames every 40 ms from
+// the start, three of them kept.
+bool FeedbackPicture(TScene& scene, const fs::path& path) {
+    TInstance& box = scene.box;
+    box("load", "dot,shaders/dot.frag");
+    box("load", "trail,shaders/trail.frag");
+    box("target", "trail,trail");
+    box("channel", "trail,0,buffer:trail");
+    box("channel", "trail,1,frame");
+    box("load", "show,shaders/show.frag");
+    box("channel", "show,0,buffer:trail");
+    const int columns = 3;
+    std::vector<unsigned char> picture(static_cast<size_t>(kWidth) * columns * kHeight * 3);
+    scene.frame = 0;
+    for (int ms = 0, column = 0; ms <= 2400; ms += 40) {
+        std::vector<unsigned char> ignored(picture.size());
+        const bool keep = ms == 800 || ms == 1600 || ms == 2400;
+        Frame(
+            scene, ms,
+            [&] {
+                glClearColor(0, 0, 0, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                box("draw", "dot");
+                box("draw", "trail");
+                box("draw", "show");
+            },
+            keep ? picture : ignored, columns, keep ? column++ : 0);
+    }
+    return WritePicture(path, picture, columns);
+}
+
+// The cube field as it is, then under each post effect.
+bool PostPicture(TScene& scene, const fs::path& path) {
+    TInstance& box = scene.box;
+    const char* posts[] = {"blur", "bloom", "grade", "vignette", "chromatic", "crt"};
+    std::vector<std::function<void()>> draws = {[&] { scene.CubeField(); }};
+    for (const char* post : posts) {
+        box("load", std::string(post) + ",post:" + post);
+        draws.push_back([&scene, &box, post] {
+            scene.CubeField();
+            box("draw", post);
+        });
+    }
+    return Picture(scene, path, std::vector<int>(draws.size(), 3000), draws);
+}
+
+// The made-up spectrum in bands, at three moments.
+bool AudioPicture(TScene& scene, const fs::path& path) {
+    TInstance& box = scene.box;
+    box("load", "spectrum,shaders/bands.frag");
+    box("channel", "spectrum,0,audio");
+    return Picture(scene, path, {1000, 2000, 3000},
+                   {[&] { box("draw", "spectrum"); }, [&] { box("draw", "spectrum"); },
+                    [&] { box("draw", "spectrum"); }});
+}
+
+// A glow drawn over the cube field in each blend mode.
+bool BlendPicture(TScene& scene, const fs::path& path) {
+    TInstance& box = scene.box;
+    box("load", "glow,shaders/glow.frag");
+    std::vector<std::function<void()>> blends;
+    for (const char* mode : {"replace", "add", "alpha"}) {
+        blends.push_back([&scene, &box, mode] {
+            scene.CubeField();
+            box("blend", std::string("glow,") + mode);
+            box("draw", "glow");
+        });
+    }
+    return Picture(scene, path, {3000, 3000, 3000}, blends);
+}
+
+// In this order: a picture's shaders stay loaded for the ones after it.
+const struct {
+    const char* file;
+    bool (*draw)(TScene& scene, const fs::path& path);
+} kPictures[] = {
+    {"forms.png", FormsPicture}, {"feedback.png", FeedbackPicture}, {"post.png", PostPicture},
+    {"audio.png", AudioPicture}, {"blend.png", BlendPicture},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -166,69 +257,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shaderbox-pictures: build the plug-ins first\n");
         return 1;
     }
-    TInstance& box = scene.box;
-    box("load", "plasma,shaders\\plasma.frag");
-    box("load", "tunnel,shaders/tunnel.frag");
-    box("load", "rings,shaders/rings.frag");
-    bool ok = Picture(scene, out / "forms.png", {2000, 2000, 2000},
-                      {[&] { box("draw", "plasma"); }, [&] { box("draw", "tunnel"); },
-                       [&] { box("draw", "rings"); }});
-
-    box("load", "dot,shaders/dot.frag");
-    box("load", "trail,shaders/trail.frag");
-    box("target", "trail,trail");
-    box("channel", "trail,0,buffer:trail");
-    box("channel", "trail,1,frame");
-    box("load", "show,shaders/show.frag");
-    box("channel", "show,0,buffer:trail");
-    {
-        const int columns = 3;
-        std::vector<unsigned char> picture(static_cast<size_t>(kWidth) * columns * kHeight * 3);
-        scene.frame = 0;
-        for (int ms = 0, column = 0; ms <= 2400; ms += 40) {
-            std::vector<unsigned char> ignored(picture.size());
-            const bool keep = ms == 800 || ms == 1600 || ms == 2400;
-            Frame(
-                scene, ms,
-                [&] {
-                    glClearColor(0, 0, 0, 1);
-                    glClear(GL_COLOR_BUFFER_BIT);
-                    box("draw", "dot");
-                    box("draw", "trail");
-                    box("draw", "show");
-                },
-                keep ? picture : ignored, columns, keep ? column++ : 0);
-        }
-        ok = WritePicture(out / "feedback.png", picture, columns) && ok;
+    bool ok = true;
+    for (const auto& picture : kPictures) {
+        ok = picture.draw(scene, out / picture.file) && ok;
     }
-
-    const char* posts[] = {"blur", "bloom", "grade", "vignette", "chromatic", "crt"};
-    std::vector<std::function<void()>> draws = {[&] { scene.CubeField(); }};
-    for (const char* post : posts) {
-        box("load", std::string(post) + ",post:" + post);
-        draws.push_back([&scene, &box, post] {
-            scene.CubeField();
-            box("draw", post);
-        });
-    }
-    ok = Picture(scene, out / "post.png", std::vector<int>(draws.size(), 3000), draws) && ok;
-
-    box("load", "spectrum,shaders/bands.frag");
-    box("channel", "spectrum,0,audio");
-    ok = Picture(scene, out / "audio.png", {1000, 2000, 3000},
-                 {[&] { box("draw", "spectrum"); }, [&] { box("draw", "spectrum"); },
-                  [&] { box("draw", "spectrum"); }}) &&
-         ok;
-
-    box("load", "glow,shaders/glow.frag");
-    std::vector<std::function<void()>> blends;
-    for (const char* mode : {"replace", "add", "alpha"}) {
-        blends.push_back([&scene, &box, mode] {
-            scene.CubeField();
-            box("blend", std::string("glow,") + mode);
-            box("draw", "glow");
-        });
-    }
-    ok = Picture(scene, out / "blend.png", {3000, 3000, 3000}, blends) && ok;
     return ok ? 0 : 1;
 }
