@@ -206,25 +206,6 @@ int PrepareDemoFolder(const PlayerOptions& options) {
     return BundlePlugins();
 }
 
-// --convert FROM TO [--force]: a project file from one form to the other. Returns the exit code.
-int ConvertCommand(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<std::string> files;
-    bool force = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--force") {
-            force = true;
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    if (files.size() != 2) {
-        Report("--convert takes two project files, FROM and TO (and --force to replace TO)");
-        std::fputs(UsageText(program).c_str(), stderr);
-        return kUsageExitCode;
-    }
-    return ConvertProjectFile(files[0], files[1], force);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -241,11 +222,7 @@ int main(int argc, char** argv) {
     }
     SetupFloatingPoint();
     const std::string program = "QuorinPlayerSmall";
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "--convert") {
-        return ConvertCommand(program, args);
-    }
-    const ParsedOptions parsed = ParseOptions(args);
+    const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (parsed.action) {
     case OptionsAction::Help:
         std::fputs(HelpText(program).c_str(), stdout);
@@ -257,6 +234,9 @@ int main(int argc, char** argv) {
         Report(parsed.error);
         std::fputs(UsageText(program).c_str(), stderr);
         return kUsageExitCode;
+    case OptionsAction::Convert:
+        return ConvertProjectFile(parsed.options.convertFrom, parsed.options.convertTo,
+                                  parsed.options.force);
     case OptionsAction::Run:
     case OptionsAction::NewDemo:
     case OptionsAction::Bundle:

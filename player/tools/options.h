@@ -11,6 +11,20 @@
 // Exit code for a command line that cannot be understood (EX_USAGE of sysexits.h).
 constexpr int kUsageExitCode = 64;
 
+// The kinds of run a command line asks for. They are bits, so that a set of them (a TRunScope)
+// can say which runs take an option.
+enum TRunKind : uint32_t {
+    kPlayRun = 1u << 0,    // play the demo (the default)
+    kEditRun = 1u << 1,    // --edit
+    kCaptureRun = 1u << 2, // --capture
+    kCheckRun = 1u << 3,   // --check
+    kFolderRun = 1u << 4,  // --new-demo, --bundle: work on a demo folder, play nothing
+    kConvertRun = 1u << 5, // --convert: a project file from one form to the other
+};
+using TRunScope = uint32_t;
+constexpr TRunScope kEveryRun =
+    kPlayRun | kEditRun | kCaptureRun | kCheckRun | kFolderRun | kConvertRun;
+
 struct PlayerOptions {
     std::string demoDir;    // empty: the working directory
     bool windowed = false;  // a normal window: no display-mode switch, no cursor hiding
@@ -35,8 +49,13 @@ struct PlayerOptions {
     bool musicClock = false; // the demo's time follows the music's play position
     std::string newDemoDir;  // for OptionsAction::NewDemo: where the starter demo goes
     bool bundle = false;     // copy the plug-ins the demo uses into its folder (after a new demo)
-    bool check = false;      // read the demo and tell what is wrong, instead of playing it
-    int32_t samples = 4;     // multisampling: samples a pixel, 0 for none (--msaa)
+    // For OptionsAction::Convert: the project file to read, the one to write, and whether an
+    // existing one is replaced.
+    std::string convertFrom;
+    std::string convertTo;
+    bool force = false;
+    bool check = false;  // read the demo and tell what is wrong, instead of playing it
+    int32_t samples = 4; // multisampling: samples a pixel, 0 for none (--msaa)
 
     // Edit mode's sync editor (--rocket HOST:PORT).
     std::string editorHost = "localhost";
@@ -48,19 +67,27 @@ struct PlayerOptions {
 constexpr int32_t kMaxPictureSide = 32768;
 // The largest number of capture processes --jobs accepts.
 constexpr int32_t kMaxJobs = 1024;
+// The largest frame rate of a capture: one frame a millisecond.
+constexpr int32_t kMaxFps = 1000;
 
-// Run: play (or capture). NewDemo: write a starter demo to newDemoDir (and bundle it with
-// --bundle). Bundle: bundle the plug-ins of the demo in demoDir. Neither of the last two plays.
-enum class OptionsAction { Run, Help, Version, Error, NewDemo, Bundle };
+// Run: play, edit, capture or check (the run kind tells which). NewDemo: write a starter demo to
+// newDemoDir (and bundle it with --bundle). Bundle: bundle the plug-ins of the demo in demoDir.
+// Convert: write convertFrom in the other form to convertTo. None of the last three plays.
+enum class OptionsAction { Run, Help, Version, Error, NewDemo, Bundle, Convert };
 
 struct ParsedOptions {
     OptionsAction action = OptionsAction::Run;
+    TRunKind run = kPlayRun; // for Run, NewDemo, Bundle and Convert: the kind of run
     PlayerOptions options;
     std::string error; // for OptionsAction::Error: what was wrong, one line
 };
 
 // Reads the arguments after the program name. Options are GNU style: "--name VALUE" or
 // "--name=VALUE", "--" ends the options, and the one positional argument is the demo folder.
+// "--convert" as the first argument starts a command line of its own: two project files and
+// "--force" in any order. The first malformed argument, or the first option that does not go
+// with the others, makes the result OptionsAction::Error; --help and --version win over
+// everything else once every argument is read.
 ParsedOptions ParseOptions(const std::vector<std::string>& args);
 
 // Seconds as given on the command line ("2", "1.5", ".25") to milliseconds, rounded to the
@@ -68,6 +95,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args);
 bool ParseSeconds(const std::string& text, int32_t& ms);
 // "START:END" in seconds, each as ParseSeconds reads it, END after START.
 bool ParseLoop(const std::string& text, int32_t& startMs, int32_t& endMs);
+// A whole number from `least` to `most` in plain decimal digits (no sign, no spaces, at most 10
+// digits). False for anything else, and `value` is then left as it was.
+bool ParseBoundedNumber(const std::string& text, int32_t least, int32_t most, int32_t& value);
 // "1920x1080" to a width and a height, each from 1 to kMaxPictureSide. False for anything else.
 bool ParseSize(const std::string& text, int32_t& width, int32_t& height);
 // "100:249" to a first and a last frame, 0 <= first <= last < 10^9. False for anything else.
