@@ -206,11 +206,9 @@ int PrepareDemoFolder(const PlayerOptions& options) {
     return BundlePlugins();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // Before anything allocates much. QUORIN_HUGE_PAGES=0 leaves the heap as the C library sets
-    // it; 1, like no setting, asks for huge pages.
+// QUORIN_HUGE_PAGES=0 leaves the heap as the C library sets it; 1, like no setting, asks for
+// huge pages. Called before anything allocates much.
+void SetUpHeap() {
     const char* hugePagesSetting = std::getenv("QUORIN_HUGE_PAGES");
     const std::string_view hugePages = hugePagesSetting != nullptr ? hugePagesSetting : "1";
     if (hugePages != "0" && hugePages != "1") {
@@ -220,38 +218,25 @@ int main(int argc, char** argv) {
     if (hugePages != "0") {
         AdviseHugePagesForHeap();
     }
-    SetupFloatingPoint();
-    const std::string program = "QuorinPlayerSmall";
-    const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    switch (parsed.action) {
-    case OptionsAction::Help:
-        std::fputs(HelpText(program).c_str(), stdout);
-        return 0;
-    case OptionsAction::Version:
-        std::fputs(VersionText().c_str(), stdout);
-        return 0;
-    case OptionsAction::Error:
-        Report(parsed.error);
-        std::fputs(UsageText(program).c_str(), stderr);
-        return kUsageExitCode;
-    case OptionsAction::Convert:
-        return ConvertProjectFile(parsed.options.convertFrom, parsed.options.convertTo,
-                                  parsed.options.force);
-    case OptionsAction::Run:
-    case OptionsAction::NewDemo:
-    case OptionsAction::Bundle:
-        break;
-    }
-    const PlayerOptions& options = parsed.options;
-    // Before any change of folder: relative QUORIN_PLUGIN_PATH entries are taken from here.
-    SetPluginFallbacks(DefaultPluginFallbacks());
-    if (parsed.action != OptionsAction::Run) {
-        return PrepareDemoFolder(options);
-    }
-    SetMessageBox(ShowSdlMessageBox);
+}
 
-    // Alive to the end of the process: a fatal error ends it with the window still up.
-    TPlayerShell shell;
+// The kind of run as the plug-ins are told it.
+int32_t PluginRunKind(TRunKind run) {
+    switch (run) {
+    case kCheckRun:
+        return QUORIN_RUN_CHECK;
+    case kCaptureRun:
+        return QUORIN_RUN_CAPTURE;
+    case kEditRun:
+        return QUORIN_RUN_EDIT;
+    default:
+        return QUORIN_RUN_PLAY;
+    }
+}
+
+// `shell` set up for the picture, the window, edit mode, the loop and the clock `options` ask
+// for; a capture's settings come after.
+void ConfigureShell(TPlayerShell& shell, const PlayerOptions& options) {
     shell.FullScreen = !options.windowed && !options.edit;
     if (options.width > 0) {
         shell.PictureWidth = options.width;
@@ -260,44 +245,57 @@ int main(int argc, char** argv) {
     shell.EditMode = options.edit;
     shell.EditorAddress = {options.editorHost, options.editorPort};
     shell.Samples = options.samples;
-    HostState().RunKind = options.check                 ? QUORIN_RUN_CHECK
-                          : !options.captureDir.empty() ? QUORIN_RUN_CAPTURE
-                          : options.edit                ? QUORIN_RUN_EDIT
-                                                        : QUORIN_RUN_PLAY;
     if (options.loop) {
         shell.Playback.SetLoop(options.loopStartMs, options.loopEndMs);
     }
     shell.Playback.SetClockSource(options.musicClock ? TClockSource::Music : TClockSource::Ticks);
-    std::unique_ptr<FrameCapture> capture;
-    TCaptureSettings captureSettings;
-    if (!options.captureDir.empty()) {
-        FollowCaptureParent();
-        captureSettings = CaptureSettingsOf(options, shell);
-        capture = std::make_unique<FrameCapture>(captureSettings);
-        // Captures are silent and need no screen: the frames are rendered offscreen at their
-        // size and read back, whatever the window.
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        shell.OffscreenFallback = true;
-        shell.FullScreen = false;
-        shell.Offscreen = true;
-        // A write that fails (a full disk, a file size limit, an encoder that is gone) is an
-        // error to report, not a signal that ends the process.
-        std::signal(SIGPIPE, SIG_IGN);
-        std::signal(SIGXFSZ, SIG_IGN);
-    } else if (options.width > 0) {
+    if (options.captureDir.empty() && options.width > 0) {
         // Played in a window (or a display mode) of that size; offscreen and scaled when it is
         // larger than the screen.
         shell.ScreenWidth = options.width;
         shell.ScreenHeight = options.height;
         shell.FitToScreen = true;
     }
+}
+
+// The capture `options` ask for, with `shell` and the process set up for it.
+std::unique_ptr<FrameCapture> SetUpCapture(const PlayerOptions& options, TPlayerShell& shell,
+                                           TCaptureSettings& settings) {
+    FollowCaptureParent();
+    settings = CaptureSettingsOf(options, shell);
+    auto capture = std::make_unique<FrameCapture>(settings);
+    // Captures are silent and need no screen: the frames are rendered offscreen at their size
+    // and read back, whatever the window.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    shell.OffscreenFallback = true;
+    shell.FullScreen = false;
+    shell.Offscreen = true;
+    // A write that fails (a full disk, a file size limit, an encoder that is gone) is an error
+    // to report, not a signal that ends the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    return capture;
+}
+
+// Plays, edits, captures or checks (by `run`) the demo `options` name. Returns the exit code; a
+// project file or method list that cannot be read ends the process here.
+int RunDemo(const PlayerOptions& options, TRunKind run) {
+    SetMessageBox(ShowSdlMessageBox);
+    // Alive to the end of the process: a fatal error ends it with the window still up.
+    TPlayerShell shell;
+    ConfigureShell(shell, options);
+    HostState().RunKind = PluginRunKind(run);
+    std::unique_ptr<FrameCapture> capture;
+    TCaptureSettings captureSettings;
+    if (run == kCaptureRun) {
+        capture = SetUpCapture(options, shell, captureSettings);
+    }
     if (!options.demoDir.empty() && chdir(options.demoDir.c_str()) != 0) {
         Report("cannot enter the demo folder '" + options.demoDir + "': " + std::strerror(errno));
         return kNoDemoDirExitCode;
     }
-
     try {
-        if (options.check) {
+        if (run == kCheckRun) {
             return CheckDemoFolder();
         }
         if (capture != nullptr) {
@@ -316,4 +314,37 @@ int main(int argc, char** argv) {
         ShowMessage(error.what(), "Error");
         std::exit(error.Code());
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SetUpHeap();
+    SetupFloatingPoint();
+    const std::string program = "QuorinPlayerSmall";
+    const ParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    switch (parsed.action) {
+    case OptionsAction::Help:
+        std::fputs(HelpText(program).c_str(), stdout);
+        return 0;
+    case OptionsAction::Version:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case OptionsAction::Error:
+        Report(parsed.error);
+        std::fputs(UsageText(program).c_str(), stderr);
+        return kUsageExitCode;
+    case OptionsAction::Convert:
+        return ConvertProjectFile(parsed.options.convertFrom, parsed.options.convertTo,
+                                  parsed.options.force);
+    case OptionsAction::NewDemo:
+    case OptionsAction::Bundle:
+        // Before any change of folder: relative QUORIN_PLUGIN_PATH entries are taken from here.
+        SetPluginFallbacks(DefaultPluginFallbacks());
+        return PrepareDemoFolder(parsed.options);
+    case OptionsAction::Run:
+        SetPluginFallbacks(DefaultPluginFallbacks());
+        return RunDemo(parsed.options, parsed.run);
+    }
+    return kUsageExitCode;
 }
