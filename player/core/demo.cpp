@@ -217,6 +217,11 @@ void TDemo::Start(const TDemoStart& start) {
         return;
     }
     Instances->SetDeviceContext(start.DeviceContext);
+    // The soundtrack is decoded and analysed beside the load: a plug-in that asks for the
+    // analysis in the first frame waits for what is left of that work, not for all of it.
+    if (start.Music != TDemoStart::TMusic::TakeOver) {
+        Music->PrepareAnalysis(ChooseMusicFile());
+    }
     LoadProject(ProjectFile.empty() ? ProjectFileInFolder() : ProjectFile, start.StartPlugins);
     switch (start.Music) {
     case TDemoStart::TMusic::Play:

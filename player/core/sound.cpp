@@ -13,6 +13,19 @@ void TSound::Init() {
     deviceOpen_ = platform_.Music != nullptr && platform_.Music->OpenDevice();
 }
 
+bool TSound::AnalysisWanted() const {
+    return analysisWanted_;
+}
+
+void TSound::PrepareAnalysis(const std::string& fileName) {
+    const std::string path = HostPath(fileName);
+    if (!AnalysisWanted() || LookAtFile(path, kMaxMusicBytes).status != TFileStatus::Ok) {
+        return;
+    }
+    soundtrack_ = std::make_shared<TSoundtrack>(path, fileName);
+    preparedName_ = fileName;
+}
+
 void TSound::OpenStream(const std::string& fileName) {
     const std::string path = HostPath(fileName);
     // Looked at without opening it: a FIFO in its place would block an open.
@@ -26,8 +39,11 @@ void TSound::OpenStream(const std::string& fileName) {
         Diagnostic("no music: cannot open '" + fileName + "'; the demo plays silently");
         return;
     }
-    if (analysisWanted_) {
-        soundtrack_ = std::make_shared<TSoundtrack>(path, fileName);
+    if (AnalysisWanted()) {
+        if (soundtrack_ == nullptr || preparedName_ != fileName) {
+            soundtrack_ = std::make_shared<TSoundtrack>(path, fileName);
+        }
+        preparedName_.clear();
         SetCurrentSoundtrack(soundtrack_);
     }
     if (!deviceOpen_) {

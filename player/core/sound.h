@@ -38,6 +38,12 @@ public:
     void OpenStream(const std::string& fileName);
     // Whether OpenStream starts the analysis (true by default).
     void SetAnalysis(bool wanted) { analysisWanted_ = wanted; }
+    // Starts decoding and analysing `fileName` in the background now, as OpenStream would, so
+    // that the work runs beside the demo's load. The plug-ins see nothing of it until
+    // OpenStream of the same name takes it over. Nothing for a file OpenStream would not open.
+    void PrepareAnalysis(const std::string& fileName);
+    // The soundtrack being decoded and analysed; null: none.
+    const std::shared_ptr<TSoundtrack>& Soundtrack() const { return soundtrack_; }
     // Starts the stream; nothing before Init(). IsPlaying() is set whatever the output did.
     void Play();
     bool IsPlaying() const { return playing_; }
@@ -63,6 +69,7 @@ public:
 
 private:
     bool Started() const { return playing_ && deviceOpen_ && hasStream_; }
+    bool AnalysisWanted() const;
 
     const TDemoPlatform& platform_;
     bool initialized_ = false;
@@ -72,4 +79,5 @@ private:
     int32_t startOffsetMs_ = 0;
     bool analysisWanted_ = true;
     std::shared_ptr<TSoundtrack> soundtrack_;
+    std::string preparedName_; // the file PrepareAnalysis started on, until OpenStream takes it
 };

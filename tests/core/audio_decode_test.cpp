@@ -196,6 +196,45 @@ TEST(AudioHostServices, PlugInsReadTheAnalysisOfTheOpenedMusicAndZerosWithout) {
     EXPECT_EQ(host.audio_sample_rate(), 0);
 }
 
+TEST(AudioHostServices, WorkStartedBeforeTheLoadIsSeenOnceThatMusicIsOpened) {
+    testing_support::TempDir dir;
+    dir.Chdir();
+    for (const char* name : {"music.wav", "other.wav"}) {
+        ASSERT_TRUE(audio_fixture::WriteSound(dir / name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100,
+                                              0.5, Sine(1000, 0.01)));
+    }
+    const QuorinHost& host = HostTable();
+    NoOutput output;
+    TDemoPlatform platform;
+    platform.Music = &output;
+    {
+        TSound sound(platform);
+        sound.PrepareAnalysis("music.wav");
+        const std::shared_ptr<TSoundtrack> prepared = sound.Soundtrack();
+        ASSERT_NE(prepared, nullptr);
+        // During the load the plug-ins see no soundtrack, as they never did.
+        EXPECT_EQ(CurrentSoundtrack(), nullptr);
+        EXPECT_EQ(host.audio_sample_rate(), 0);
+        sound.OpenStream("music.wav");
+        EXPECT_EQ(CurrentSoundtrack(), prepared) << "the work is taken over, not made again";
+        EXPECT_EQ(host.audio_sample_rate(), 44100);
+    }
+    {
+        // Another file opened than the one prepared: that file's own work.
+        TSound sound(platform);
+        sound.PrepareAnalysis("music.wav");
+        sound.OpenStream("other.wav");
+        ASSERT_NE(CurrentSoundtrack(), nullptr);
+        EXPECT_EQ(CurrentSoundtrack()->FileName(), "other.wav");
+    }
+    TSound none(platform);
+    none.PrepareAnalysis("missing.wav");
+    EXPECT_EQ(none.Soundtrack(), nullptr);
+    none.SetAnalysis(false);
+    none.PrepareAnalysis("music.wav");
+    EXPECT_EQ(none.Soundtrack(), nullptr) << "no analysis wanted";
+}
+
 TEST(AudioHostServices, AModuleTellsItsPositionAndTempo) {
     QUORIN_REQUIRE_CORPUS();
     testing_support::TempDir dir;
