@@ -24,6 +24,12 @@
 // The wall time is the benchmark's time; the child's CPU time up to the stamp is the counter
 // "child_cpu" (seconds, averaged over the launches); for the player's content frame, the CPU time
 // that frame itself took up to the stamp is "child_frame_cpu".
+//
+// The soundtrack's analysis, which runs beside the load, is set against none in the table
+// "audio-startup" (SDL's offscreen driver only): "ours" is the player as it is, "peer" the
+// player with QUORIN_BENCH_NO_ANALYSIS set, which leaves the analysis out; cases are the
+// first content frame of the cube field (no plug-in asks for the analysis) and of the
+// showpiece (shaders read the spectrum from its first frame on, so that frame waits for it).
 #include "bench/bench_common.h"
 #include "bench/stamp.h"
 
@@ -111,10 +117,10 @@ struct Stamp {
     double frameCpuSeconds = -1; // the child's during the stamped frame, when the stamp says
 };
 
-// Runs `program` (with `argument` when not null) in `workDir` until `stampVariable`'s file
-// appears.
-Stamp TimeTo(const std::string& program, const char* argument, const fs::path& workDir,
-             const char* stampVariable, const fs::path& stamp) {
+// Runs `program` (with `argument` when not null, and the variable `environment`, "NAME=value",
+// when not null) in `workDir` until `stampVariable`'s file appears.
+Stamp TimeTo(const std::string& program, const char* argument, const char* environment,
+             const fs::path& workDir, const char* stampVariable, const fs::path& stamp) {
     fs::remove(stamp);
     const int64_t start = MonotonicNanoseconds();
     const pid_t pid = fork();
@@ -129,6 +135,9 @@ Stamp TimeTo(const std::string& program, const char* argument, const fs::path& w
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("QUORIN_MESSAGES", "stderr", 1);
         setenv(stampVariable, stamp.c_str(), 1);
+        if (environment != nullptr) {
+            putenv(const_cast<char*>(environment));
+        }
         execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -163,7 +172,8 @@ struct StartupCase {
     std::string program;
     fs::path workDir;
     fs::path stamp;
-    const char* argument = nullptr; // the one argument given, if any
+    const char* argument = nullptr;    // the one argument given, if any
+    const char* environment = nullptr; // one more variable, "NAME=value", if any
 };
 
 void Run(benchmark::State& state, const StartupCase& c, const char* stampVariable) {
@@ -171,7 +181,8 @@ void Run(benchmark::State& state, const StartupCase& c, const char* stampVariabl
     double frameCpu = 0;
     int frames = 0;
     for (auto _ : state) {
-        const Stamp stamp = TimeTo(c.program, c.argument, c.workDir, stampVariable, c.stamp);
+        const Stamp stamp =
+            TimeTo(c.program, c.argument, c.environment, c.workDir, stampVariable, c.stamp);
         if (stamp.wallSeconds < 0) {
             state.SkipWithError("no stamp");
             return;
@@ -189,6 +200,32 @@ void Run(benchmark::State& state, const StartupCase& c, const char* stampVariabl
     }
 }
 
+std::vector<StartupCase>& Cases() {
+    static std::vector<StartupCase> cases;
+    return cases;
+}
+
+// The example copied into `scratch` with the stamps added; empty when its project has no layer
+// or instance section.
+fs::path StageExample(const fs::path& scratch, const std::string& example) {
+    const fs::path work = scratch / example;
+    fs::copy(bench::BuildDir() / "examples" / example, work, fs::copy_options::recursive);
+    for (const char* file : {"benchstamp.so", "benchstamp.inf"}) {
+        fs::copy_file(bench::BuildDir() / "plugins" / file, work / "plugins" / file);
+    }
+    return AddStamps(work / "demo.dmo") ? work : fs::path();
+}
+
+void Register(const std::string& name, size_t index, const char* stampVariable) {
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [index, stampVariable](benchmark::State& state) {
+                                     Run(state, Cases()[index], stampVariable);
+                                 })
+        ->UseManualTime()
+        ->Iterations(4)
+        ->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -196,50 +233,47 @@ int main(int argc, char** argv) {
     bench::ScratchDir scratch;
     const std::string player = (bench::BuildDir() / "QuorinPlayerSmall").string();
     const std::string minimal = (bench::BuildDir() / "bench" / "minimal_window").string();
-    static std::vector<StartupCase> cases;
-    for (const char* example : {"cubefield", "showcase"}) {
-        const fs::path work = scratch.Path() / example;
-        fs::copy(bench::BuildDir() / "examples" / example, work, fs::copy_options::recursive);
-        for (const char* file : {"benchstamp.so", "benchstamp.inf"}) {
-            fs::copy_file(bench::BuildDir() / "plugins" / file, work / "plugins" / file);
-        }
-        if (!AddStamps(work / "demo.dmo")) {
-            std::fprintf(stderr, "bench_startup: no layer or instance section in %s\n", example);
+    // 0 to 2: the examples; 3 and 4: the minimal window, flushing or not; 5 and 6: the cube
+    // field and the showpiece without the analysis.
+    std::vector<StartupCase>& cases = Cases();
+    const char* examples[] = {"cubefield", "showcase", "showpiece"};
+    for (const std::string example : examples) {
+        const fs::path work = StageExample(scratch.Path(), example);
+        if (work.empty()) {
+            std::fprintf(stderr, "bench_startup: no layer or instance section in %s\n",
+                         example.c_str());
             return 1;
         }
-        cases.push_back({player, work, scratch.Path() / (std::string(example) + ".stamp")});
+        cases.push_back({player, work, scratch.Path() / (example + ".stamp")});
     }
     cases.push_back({minimal, scratch.Path(), scratch.Path() / "minimal.stamp"});
     cases.push_back({minimal, scratch.Path(), scratch.Path() / "minimal.stamp", "--flush"});
+    for (const size_t example : {0, 2}) {
+        StartupCase without = cases[example];
+        without.environment = "QUORIN_BENCH_NO_ANALYSIS=1";
+        cases.push_back(without);
+    }
 
     const struct {
         const char* name;
         const char* variable;
     } moments[] = {{"first frame", kFirstFrameStamp}, {"first content frame", kContentStamp}};
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    const std::string table =
-        driver != nullptr && std::string(driver) == "x11" ? "startup-x11/" : "startup/";
+    const bool x11 = driver != nullptr && std::string(driver) == "x11";
+    const std::string table = x11 ? "startup-x11/" : "startup/";
     for (size_t i = 0; i < 2; ++i) {
-        const std::string example = i == 0 ? "cubefield" : "showcase";
         for (const auto& moment : moments) {
-            const std::string name = example + ", " + moment.name;
-            const char* variable = moment.variable;
-            benchmark::RegisterBenchmark(
-                (table + "ours/" + name).c_str(),
-                [i, variable](benchmark::State& state) { Run(state, cases[i], variable); })
-                ->UseManualTime()
-                ->Iterations(4)
-                ->Unit(benchmark::kMillisecond);
-            for (size_t peer : {2, 3}) {
-                const std::string series = peer == 2 ? "peer/" : "peer-flushing/";
-                benchmark::RegisterBenchmark((table + series + name).c_str(),
-                                             [peer, variable](benchmark::State& state) {
-                                                 Run(state, cases[peer], variable);
-                                             })
-                    ->UseManualTime()
-                    ->Iterations(4)
-                    ->Unit(benchmark::kMillisecond);
-            }
+            const std::string name = std::string(examples[i]) + ", " + moment.name;
+            Register(table + "ours/" + name, i, moment.variable);
+            Register(table + "peer/" + name, 3, moment.variable);
+            Register(table + "peer-flushing/" + name, 4, moment.variable);
+        }
+    }
+    if (!x11) {
+        for (const size_t i : {0, 2}) {
+            const std::string name = std::string(examples[i]) + ", first content frame";
+            Register("audio-startup/ours/" + name, i, kContentStamp);
+            Register("audio-startup/peer/" + name, i == 0 ? 5 : 6, kContentStamp);
         }
     }
     benchmark::RunSpecifiedBenchmarks();

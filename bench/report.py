@@ -15,6 +15,7 @@ import pathlib
 import re
 from collections import defaultdict
 
+import audio_report
 import capture
 
 SUFFIX = re.compile(r"/(iterations:\d+|repeats:\d+|manual_time|real_time|process_time|"
@@ -561,6 +562,7 @@ def main():
                     judged))
 
     out.extend(sync_section(tables.get("sync", {}), cube_frame, summary))
+    out.extend(audio_report.report_section(tables, cube_frame, summary, cell, fmt_time, yes_no))
 
     out.extend(capture.report_section(args.results / "capture.json", summary, yes_no))
 
