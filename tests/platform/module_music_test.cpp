@@ -1,11 +1,13 @@
-// Tracker modules through the audio output: what reaches SDL's disk audio driver is what the
-// module library renders, and the position and seeks are the library's.
+// Tracker modules and Ogg Vorbis through the audio output: what reaches SDL's disk audio driver
+// is what the module library renders or the reference decoder gives, and a module's position
+// and seeks are the library's.
 #include "player/core/sound.h"
 #include "player/platform/sdl_music.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
+#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -38,13 +40,15 @@ size_t FirstSound(const std::vector<int16_t>& samples) {
     return i & ~size_t{1}; // the frame's left sample
 }
 
-class ModuleMusic : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ModuleMusic, WhatTheDeviceGetsIsWhatTheModuleLibraryRenders) {
-    QUORIN_REQUIRE_CORPUS();
+// Plays `source` (copied into a fresh folder as `name`) through the player's audio output on
+// SDL's disk driver and returns the first samples that reached the device, from the first sound
+// on, lined up with `expected` (interleaved stereo, 16-bit, from its own first sound); at least
+// one second of them, or an empty vector when the output stayed silent or short.
+std::vector<int16_t> PlayedOnDisk(const fs::path& source, const std::string& name,
+                                  const std::vector<int16_t>& expected, bool module) {
     testing_support::TempDir dir;
     dir.Chdir();
-    fs::copy_file(testing_support::CorpusDir() / "music" / GetParam(), dir / "music.mod");
+    fs::copy_file(source, dir / name);
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);
     TSdlMusicOutput output;
@@ -52,23 +56,14 @@ TEST_P(ModuleMusic, WhatTheDeviceGetsIsWhatTheModuleLibraryRenders) {
     platform.Music = &output;
     TSound sound(platform);
     sound.Init();
-    sound.OpenStream("music.mod");
-    ASSERT_TRUE(sound.HasStream());
-    ASSERT_TRUE(output.PlaysModule());
+    sound.OpenStream(name);
+    EXPECT_TRUE(sound.HasStream());
+    EXPECT_EQ(output.PlaysModule(), module);
     sound.Play();
 
-    // The library's own rendering of the first seconds, in blocks of the mixer's buffer (2048
-    // frames).
-    openmpt::module own(ReadBytes(dir / "music.mod"));
-    own.ctl_set_integer("dither", 0);
-    std::vector<int16_t> expected(2 * 2048 * 44);
-    for (size_t block = 0; block < 44; ++block) {
-        own.read_interleaved_stereo(44100, 2048, expected.data() + block * 2 * 2048);
-    }
     const size_t ownStart = FirstSound(expected);
     constexpr size_t kCompared = 2 * 44100; // one second of stereo samples
-    ASSERT_LT(ownStart + kCompared, expected.size());
-
+    EXPECT_LT(ownStart + kCompared, expected.size());
     // The disk driver writes in real time, after the silence it played before the start; a busy
     // machine can fall behind, so wait for the second of sound for up to a minute.
     std::vector<int16_t> got;
@@ -79,30 +74,85 @@ TEST_P(ModuleMusic, WhatTheDeviceGetsIsWhatTheModuleLibraryRenders) {
             break;
         }
     }
+    ::unsetenv("SDL_DISKAUDIOFILE");
     // The sound starts where the device's silence ends: at the frame, near the first sound,
-    // where the library's samples line up best.
+    // where the expected samples line up best.
     const size_t first = FirstSound(got);
-    ASSERT_LT(first + kCompared, got.size()) << "the output is silent or too short";
-    auto differences = [&](size_t start, size_t count, int tolerance) {
+    if (first + kCompared >= got.size()) {
+        return {};
+    }
+    auto differences = [&](size_t start, size_t count) {
         size_t apart = 0;
         for (size_t i = 0; i < count && start + i < got.size(); ++i) {
-            apart += std::abs(got[start + i] - expected[ownStart + i]) > tolerance ? 1 : 0;
+            apart += std::abs(got[start + i] - expected[ownStart + i]) > 1 ? 1 : 0;
         }
         return apart;
     };
     size_t start = first;
     for (size_t at = first >= 8192 ? first - 8192 : 0; at <= first + 8192; at += 2) {
-        if (differences(at, 4096, 1) < differences(start, 4096, 1)) {
+        if (differences(at, 4096) < differences(start, 4096)) {
             start = at;
         }
     }
-    EXPECT_EQ(differences(start, kCompared, 0), 0u)
-        << "samples that differ in the first second (" << differences(start, kCompared, 2)
+    return {got.begin() + static_cast<std::ptrdiff_t>(start),
+            got.begin() + static_cast<std::ptrdiff_t>(std::min(got.size(), start + kCompared))};
+}
+
+// How many of `got`'s samples differ from `expected` (from its first sound) by more than
+// `tolerance`.
+size_t Differences(const std::vector<int16_t>& got, const std::vector<int16_t>& expected,
+                   int tolerance) {
+    const size_t ownStart = FirstSound(expected);
+    size_t apart = 0;
+    for (size_t i = 0; i < got.size() && ownStart + i < expected.size(); ++i) {
+        apart += std::abs(got[i] - expected[ownStart + i]) > tolerance ? 1 : 0;
+    }
+    return apart;
+}
+
+class ModuleMusic : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ModuleMusic, WhatTheDeviceGetsIsWhatTheModuleLibraryRenders) {
+    QUORIN_REQUIRE_CORPUS();
+    const fs::path file = testing_support::CorpusDir() / "music" / GetParam();
+    // The library's own rendering of the first seconds, in blocks of the mixer's buffer (2048
+    // frames).
+    openmpt::module own(ReadBytes(file));
+    own.ctl_set_integer("dither", 0);
+    std::vector<int16_t> expected(2 * 2048 * 44);
+    for (size_t block = 0; block < 44; ++block) {
+        own.read_interleaved_stereo(44100, 2048, expected.data() + block * 2 * 2048);
+    }
+    const std::vector<int16_t> got = PlayedOnDisk(file, "music.mod", expected, true);
+    ASSERT_FALSE(got.empty()) << "the output is silent or too short";
+    EXPECT_EQ(Differences(got, expected, 0), 0u)
+        << "samples that differ in the first second (" << Differences(got, expected, 2)
         << " by more than 2)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ModuleMusic,
                          ::testing::Values("area1-game.mod", "autonom.s3m", "bb2.s3m"));
+
+// An Ogg Vorbis soundtrack reaches the device as the reference decoder (libvorbis through
+// libsndfile) decodes it: the mixer's own decoder rounds differently by a step at most.
+TEST(OggMusic, WhatTheDeviceGetsIsWhatTheDecoderGives) {
+    QUORIN_REQUIRE_CORPUS();
+    const fs::path file = testing_support::CorpusDir() / "rocket" / "rocket-rocket" / "tune.ogg";
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(info.channels, 2);
+    ASSERT_EQ(info.samplerate, 44100); // the mixer's rate: nothing is resampled
+    std::vector<int16_t> expected(2 * 44100 * 30);
+    expected.resize(2 * static_cast<size_t>(sf_readf_short(
+                            sound, expected.data(), static_cast<sf_count_t>(expected.size() / 2))));
+    sf_close(sound);
+    const std::vector<int16_t> got = PlayedOnDisk(file, "music.ogg", expected, false);
+    ASSERT_FALSE(got.empty()) << "the output is silent or too short";
+    EXPECT_EQ(Differences(got, expected, 1), 0u)
+        << "samples that differ in the first second by more than one step ("
+        << Differences(got, expected, 8) << " by more than 8)";
+}
 
 TEST(ModuleMusicPosition, ASeekLandsOnTheRowTheLibraryGivesForTheTime) {
     QUORIN_REQUIRE_CORPUS();
