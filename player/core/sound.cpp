@@ -21,7 +21,8 @@ bool TSound::AnalysisWanted() const {
 
 void TSound::PrepareAnalysis(const std::string& fileName) {
     const std::string path = HostPath(fileName);
-    if (!AnalysisWanted() || LookAtFile(path, kMaxMusicBytes).status != TFileStatus::Ok) {
+    const TFileRead look = LookAtFile(path, kMaxMusicBytes);
+    if (!AnalysisWanted() || look.status != TFileStatus::Ok || look.size == 0) {
         return;
     }
     soundtrack_ = std::make_shared<TSoundtrack>(path, fileName);
@@ -39,6 +40,13 @@ void TSound::OpenStream(const std::string& fileName) {
     }
     if (look.status != TFileStatus::Ok) {
         Diagnostic("no music: cannot open '" + fileName + "'; the demo plays silently");
+        return;
+    }
+    // Told here, with or without an output to refuse it: --check has none.
+    if (look.size == 0) {
+        Diagnostic("cannot play music '" + fileName +
+                   "': the file is empty; the demo plays "
+                   "silently");
         return;
     }
     if (AnalysisWanted()) {

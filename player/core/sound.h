@@ -31,8 +31,8 @@ public:
     // happens then.
     void Init();
     // Opens `fileName` as a stream that plays once. A file that is missing, is no regular file
-    // (a folder, a FIFO, a device), is too large or cannot be played leaves no stream (one
-    // diagnostic line); Play() then does nothing audible. A file that is there is also decoded
+    // (a folder, a FIFO, a device), is empty, is too large or cannot be played leaves no stream
+    // (one diagnostic line); Play() then does nothing audible. A file that is there is also decoded
     // and analysed in the background for the plug-ins (audio_soundtrack.h), output or not,
     // unless SetAnalysis(false) came first.
     void OpenStream(const std::string& fileName);

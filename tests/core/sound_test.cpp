@@ -85,6 +85,36 @@ TEST_F(Sound, MusicThatIsNoFileIsToldAndTheDemoPlaysSilently) {
     }
 }
 
+// An empty file is told as music that cannot be played, also where no output would refuse it
+// (--check has none); nothing is loaded or decoded.
+TEST_F(Sound, AnEmptyFileIsToldWithOrWithoutAnOutput) {
+    dir.Write("music.mp3", "");
+    for (const bool deviceWorks : {true, false}) {
+        SCOPED_TRACE(deviceWorks ? "an output" : "no output");
+        FakeMusic empty;
+        empty.deviceWorks = deviceWorks;
+        TDemoPlatform withEmpty;
+        withEmpty.Music = &empty;
+        TSound music(withEmpty);
+        music.Init();
+        music.PrepareAnalysis("music.mp3");
+        EXPECT_EQ(music.Soundtrack(), nullptr);
+        testing::internal::CaptureStderr();
+        music.OpenStream("music.mp3");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "quorin: cannot play music 'music.mp3': the file is empty; the demo plays "
+                  "silently\n");
+        EXPECT_EQ(music.Soundtrack(), nullptr);
+        music.Play();
+        EXPECT_TRUE(music.IsPlaying());
+        EXPECT_FALSE(music.HasStream());
+        const std::vector<std::string> calls = deviceWorks
+                                                   ? std::vector<std::string>{"open", "start 0"}
+                                                   : std::vector<std::string>{"open"};
+        EXPECT_EQ(empty.calls, calls);
+    }
+}
+
 TEST_F(Sound, AFailingOutputLeavesTheTimelineRunning) {
     dir.Write("music.mp3", "not music at all");
     struct Case {

@@ -409,22 +409,26 @@ TEST_F(PlayerRunTest, CheckExitsZeroOneOrTheReadingErrorsCode) {
         const char* what;
         std::string startUp;  // the start-up command
         std::string drawLine; // a content line of layer "draws"
-        bool musicFolder;     // a folder in the soundtrack's place; else a file that is no MP3
+        std::string music;    // in the soundtrack's place: "folder", "empty", else text
         int exitCode;
         std::string err;     // all that is said
         std::string summary; // on standard output
     };
     const Case cases[] = {
-        {"a clean demo", "rec alpha 1", "rec draw x", false, 0, "",
+        {"a clean demo", "rec alpha 1", "rec draw x", "text", 0, "",
          "demo.dmo: 2 layers, 2 blocks, 1 instance, 0 models; the timeline runs to 625 s; it "
          "ends at 1 s (Exit in layer 'stop', line 23)\n"},
-        {"a method the plug-in does not list", "rec alpha 1", "rec drw x", false, 1,
+        {"a method the plug-in does not list", "rec alpha 1", "rec drw x", "text", 1,
          "quorin: demo.dmo:16: instance 'rec' (plug-in 'plugins\\recorder') has no method "
          "'drw'; did you mean 'draw'?\n",
          "demo.dmo: 2 layers, 2 blocks, 1 instance, 0 models; the timeline runs to 625 s; it "
          "ends at 1 s (Exit in layer 'stop', line 23)\n"},
-        {"a folder named music.mp3", "rec alpha 1", "rec draw x", true, 1,
+        {"a folder named music.mp3", "rec alpha 1", "rec draw x", "folder", 1,
          "quorin: no music: 'music.mp3' is not a file (a folder); the demo plays silently\n",
+         "demo.dmo: 2 layers, 2 blocks, 1 instance, 0 models; the timeline runs to 625 s; it "
+         "ends at 1 s (Exit in layer 'stop', line 23)\n"},
+        {"an empty music.mp3", "rec alpha 1", "rec draw x", "empty", 1,
+         "quorin: cannot play music 'music.mp3': the file is empty; the demo plays silently\n",
          "demo.dmo: 2 layers, 2 blocks, 1 instance, 0 models; the timeline runs to 625 s; it "
          "ends at 1 s (Exit in layer 'stop', line 23)\n"},
     };
@@ -438,10 +442,10 @@ TEST_F(PlayerRunTest, CheckExitsZeroOneOrTheReadingErrorsCode) {
         if (IsSkipped()) {
             return;
         }
-        if (c.musicFolder) {
+        if (c.music == "folder") {
             fs::create_directory(dir_ / "music.mp3");
         } else {
-            dir_.Write("music.mp3", "not decoded by the check");
+            dir_.Write("music.mp3", c.music == "empty" ? "" : "not decoded by the check");
         }
         const ProcessResult result = Check();
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
