@@ -84,7 +84,9 @@ static void NoteMusicChoice(const std::string& music) {
     }
     const std::string path = HostPath(music);
     std::error_code code;
-    if (!std::filesystem::is_regular_file(path, code)) {
+    // An empty file is told when the music is opened.
+    if (!std::filesystem::is_regular_file(path, code) ||
+        std::filesystem::file_size(path, code) == 0) {
         return;
     }
     const TMusicKind kind = SniffMusicFile(path);
@@ -93,6 +95,14 @@ static void NoteMusicChoice(const std::string& music) {
         // A mistake: the demo would play silently.
         Diagnostic(note + ", which holds no sound format the player knows; the demo would play "
                           "silently");
+        return;
+    }
+    if (!NameFitsKind(music, kind) && !IsModule(kind)) {
+        // The output reads such a file as its name says (modules by their bytes).
+        Diagnostic(note + ", which holds " + MusicKindText(kind) +
+                   ", not what its name says; the player's output reads it as " +
+                   MusicKindText(KindOfName(music)) +
+                   " and cannot play it: the demo would play silently");
         return;
     }
     if (!NameFitsKind(music, kind)) {

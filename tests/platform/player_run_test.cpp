@@ -507,6 +507,47 @@ TEST_F(PlayerRunTest, ACutPlugInLibraryIsToldAndTheRunGoesOn) {
 
 } // namespace
 
+// --check reads the soundtrack's first bytes. The output reads a file as its name says, so one
+// holding another format cannot be played: a mistake. A module plays by its bytes under any
+// name but music.mp3: a note, as a name that fits is.
+TEST_F(PlayerRunTest, CheckTellsMusicWhoseBytesAreNotWhatItsNameSays) {
+    const std::string mp3 = std::string("ID3\x04\0\0\0\0\0\0", 10) + std::string(64, '\0');
+    const std::string it = "IMPM" + std::string(64, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int exitCode;
+        std::string err; // all that is said
+    };
+    const Case cases[] = {
+        {"music.ogg", mp3, 1,
+         "quorin: the music is music.ogg, which holds MP3, not what its name says; the player's "
+         "output reads it as Ogg Vorbis and cannot play it: the demo would play silently\n"},
+        {"music.ogg", it, 0,
+         "quorin: the music is music.ogg, which holds an IT module, not what its name says; it "
+         "plays as an IT module\n"},
+        {"music.it", it, 0, "quorin: the music is music.it (an IT module)\n"},
+        {"music.ogg", "", 1,
+         "quorin: cannot play music 'music.ogg': the file is empty; the demo plays silently\n"},
+    };
+    Project project;
+    project.layers = {{"draws", {"rec draw x"}, {{0, 100000}}, {}},
+                      {"stop", {"Exit"}, {{160, 100000}}, {}}};
+    WriteRecorderProject(project);
+    if (IsSkipped()) {
+        return;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " holding " + std::to_string(c.bytes.size()) + " bytes");
+        dir_.Write(c.name, c.bytes);
+        const ProcessResult result = Check();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_EQ(result.err, c.err);
+        fs::remove(dir_ / c.name);
+        fs::remove(dir_ / "recorder.log");
+    }
+}
+
 namespace {
 
 // --check tells notes (where a plug-in came from) and warnings (mistakes) alike, but only a
