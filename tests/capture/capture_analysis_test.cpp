@@ -61,9 +61,14 @@ protected:
         fs::copy_file(probe, demo / "plugins" / "audio_probe.so");
         fs::copy_file(fs::path(probe).replace_extension(".inf"),
                       demo / "plugins" / "audio_probe.inf");
-        EXPECT_TRUE(audio_fixture::WriteSound(demo / "music.mp3",
-                                              SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100,
-                                              kMusicSeconds, Music));
+        // As WAV where this libsndfile writes no MP3.
+        if (!audio_fixture::WriteSound(demo / "music.mp3",
+                                       SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100,
+                                       kMusicSeconds, Music)) {
+            fs::remove(demo / "music.mp3");
+            EXPECT_TRUE(audio_fixture::WriteSound(
+                demo / "music.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, kMusicSeconds, Music));
+        }
         testing_support::WriteFile(demo / "demo.dmo",
                                    "version2\n1\n-1\n0\n\n\nplugins\\\n\nAnalysis Test\n0\n"
                                    "probe\n0\n0\n-1\nprobe probe\n0\n100000\n"
