@@ -140,6 +140,9 @@ void TPlugin::LoadLibraryFile(const std::string& path, const TSay& say,
             !PluginFallbacks().empty()) {
             searched = "; not in " + DescribePluginFolders(PluginFallbacks()) + " either";
         }
+        if (files.origin.empty() && !std::filesystem::exists(files.library, ignored)) {
+            searched += PluginNameHint(path, PluginFallbacks());
+        }
         tell("cannot load plug-in '" + path + "': " + LoaderErrorFor(loadPath, files.library) +
              searched);
         return;

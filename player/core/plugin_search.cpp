@@ -1,9 +1,13 @@
 #include "player/core/plugin_search.h"
 
 #include "common/paths.h"
+#include "player/core/did_you_mean.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -106,6 +110,44 @@ PluginFiles FindPluginFiles(std::string_view name, const PluginFolders& fallback
         }
     }
     return asNamed;
+}
+
+std::string PluginNameHint(std::string_view name, const PluginFolders& fallbacks) {
+    const std::filesystem::path library = PluginLibraryPath(name);
+    const std::string wanted = library.stem().string();
+    std::vector<std::filesystem::path> folders{
+        library.parent_path().empty() ? std::filesystem::path(".") : library.parent_path()};
+    for (const PluginFolder& folder : fallbacks) {
+        folders.emplace_back(folder.path);
+    }
+    std::vector<std::string> names;
+    for (const std::filesystem::path& folder : folders) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (entry->path().extension() == ".so") {
+                names.push_back(entry->path().stem().string());
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    // The loader matches names without regard to case, and so does the hint.
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        });
+        return text;
+    };
+    const auto meant = std::find_if(names.begin(), names.end(), [&](const std::string& candidate) {
+        return OneEditApart(lower(candidate), lower(wanted));
+    });
+    if (meant == names.end()) {
+        return "";
+    }
+    // The suggestion in the project's own spelling: its folder part kept.
+    const size_t cut = name.find_last_of("\\/");
+    const std::string prefix(cut == std::string_view::npos ? "" : name.substr(0, cut + 1));
+    return "; did you mean '" + prefix + *meant + "'?";
 }
 
 std::string DescribePluginFolders(const PluginFolders& folders) {

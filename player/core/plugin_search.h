@@ -60,6 +60,11 @@ struct PluginFiles {
 // the system loader's search.
 PluginFiles FindPluginFiles(std::string_view name, const PluginFolders& fallbacks);
 
+// For a plug-in `name` found nowhere: "; did you mean 'plugins\\prismlawn'?" (the name as the
+// project writes it, its last part replaced) when a plug-in library in the demo's plug-in folder
+// or in a fallback folder has a name the author probably meant; else "".
+std::string PluginNameHint(std::string_view name, const PluginFolders& fallbacks);
+
 // "folder (origin), folder (origin)": where the fallback search looked, for messages; "" when
 // there is no fallback folder.
 std::string DescribePluginFolders(const PluginFolders& folders);

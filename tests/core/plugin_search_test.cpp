@@ -218,6 +218,32 @@ TEST_F(FallbackLoad, FoundNowhereSaysWhereItLooked) {
         << err;
 }
 
+// A misspelt plug-in is told with the name meant, in the project's spelling, from the demo's
+// plug-in folder or a fallback folder; a name like none gets no hint.
+TEST_F(FallbackLoad, AMisspeltPluginIsToldWithTheNameMeant) {
+    dir.Write("inst/stagehand.so", "");
+    const struct {
+        const char* named;
+        const char* hint;
+    } cases[] = {
+        {"plugins\\recordr", "; did you mean 'plugins\\recorder'?"},
+        {"plugins/RECORDER2", "; did you mean 'plugins/recorder'?"},
+        {"plugins\\record", ""},
+        {"plugins\\Recordr", "; did you mean 'plugins\\recorder'?"},
+        {"plugins\\stagehnad", "; did you mean 'plugins\\stagehand'?"},
+        {"plugins\\absent", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        EXPECT_EQ(PluginNameHint(c.named, PluginFallbacks()), c.hint);
+    }
+    testing::internal::CaptureStderr();
+    TPlugin plugin;
+    plugin.LoadLibraryFile("plugins\\recordr");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(" either; did you mean 'plugins\\recorder'?\n"), std::string::npos) << err;
+}
+
 TEST_F(FallbackLoad, MissingMethodListBesideTheFallbackIsFatal2) {
     fs::rename(dir / "plugins/recorder.so", dir / "inst/recorder.so");
     TPlugin plugin;
