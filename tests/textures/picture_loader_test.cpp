@@ -190,6 +190,68 @@ TEST_F(PictureLoader, ReadPictureGivesTheBoxAndTheReason) {
     EXPECT_EQ(pic.width * pic.height, 6);
 }
 
+// Every format the loader reads loads a small picture of its kind, from a file and from the
+// resource store, with the pixels its decoder gives; the same picture cut short fails with that
+// format's box and reason, and leaves the caller's picture alone.
+TEST_F(PictureLoader, EveryFormatLoadsAPictureAndFailsCutShortWithItsMessage) {
+    struct Case {
+        std::string name;
+        std::string type;  // in the resource store
+        std::string bytes; // a 3 x 2 picture
+        size_t kept;       // bytes of it left in the cut copy
+        int channels;
+        std::string fileText; // the boxes for the cut copy, named cut.*
+        std::string resourceText;
+        std::string caption;
+        std::string resourceCaption;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"pic.bmp", "BMP", SmallBmp(), SmallBmp().size() - 4, 3, "Error reading bitmap data",
+         "Unable to read from resource - cut.bmp", "BMP Unit", "BMP Unit",
+         "its pixels are cut short"},
+        {"pic.jpg", "JPEG", MakeJpeg(3, 2, 3, Pattern), 20, 4, "Couldn't load JPG - \"cut.jpg\"",
+         "Couldn't load JPG Resource - \"cut.jpg\"", "BMP Unit", "BMP Unit",
+         "not a JPEG that can be decoded (damaged, cut short, CMYK or 12-bit)"},
+        {"pic.png", "PNG", MakePng(3, 2, 4, Pattern), 30, 4, "", "", "", "",
+         "not a PNG that can be decoded (damaged or cut short)"},
+        {"pic.tga", "TGA", SmallTga(), 30, 3, "Couldn't read file \"cut.tga\".",
+         "Unable to read from resource - cut.tga", "TGA File Error", "BMP Unit", "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(PictureFormatOf(c.name), TPictureFormat::None);
+        const std::string cutName = "cut" + c.name.substr(3);
+        dir_.Write(c.name, c.bytes);
+        dir_.Write(cutName, c.bytes.substr(0, c.kept));
+        RegisterTextureResource("pic", c.type, Bytes(c.bytes));
+        RegisterTextureResource("cut", c.type, Bytes(c.bytes.substr(0, c.kept)));
+        for (bool fromResource : {false, true}) {
+            SCOPED_TRACE(fromResource ? "from the resource store" : "from a file");
+            MessageCapture capture;
+            TPicture pic;
+            TPictureFailure failure;
+            ASSERT_TRUE(ReadPicture(c.name, fromResource, pic, kMaxPicturePixels, failure));
+            EXPECT_EQ(pic.width, 3);
+            EXPECT_EQ(pic.height, 2);
+            EXPECT_EQ(pic.channels, c.channels);
+            EXPECT_EQ(pic.pixels.size(), 3u * 2u * c.channels);
+            EXPECT_TRUE(failure.text.empty());
+            EXPECT_TRUE(failure.reason.empty());
+
+            TPicture kept = pic;
+            EXPECT_FALSE(ReadPicture(cutName, fromResource, kept, kMaxPicturePixels, failure));
+            EXPECT_EQ(kept.pixels, pic.pixels);
+            EXPECT_EQ(failure.text, fromResource ? c.resourceText : c.fileText);
+            EXPECT_EQ(failure.caption, fromResource ? c.resourceCaption : c.caption);
+            EXPECT_EQ(failure.reason, c.reason);
+            EXPECT_FALSE(failure.tooLarge);
+            EXPECT_TRUE(capture.Messages().empty());
+        }
+        ClearTextureResources();
+    }
+}
+
 // A resource is named by the texture name up to its first "." and typed by the reader.
 TEST_F(PictureLoader, ResourcesAreFoundByNameAndType) {
     RegisterTextureResource("data\\wood", "BMP", Bytes(SmallBmp()));
