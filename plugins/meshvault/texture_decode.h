@@ -152,6 +152,6 @@ bool ReadPicture(const std::string& name, bool fromResource, TPicture& out, uint
                  TPictureFailure& failure);
 
 // The same with the pixel limit kMaxPicturePixels, showing the loader's message box on failure;
-// false with no message for a name no reader takes. Everything LoadTextureFile does except the
-// upload.
+// false with no message for a name no reader takes. For programs that decode without GL (tests,
+// benchmarks); the plug-in loads its textures through its texture library.
 bool LoadPicture(const std::string& name, bool fromResource, TPicture& out);

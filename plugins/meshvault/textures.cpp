@@ -2,8 +2,6 @@
 
 #include "textures.h"
 
-#include "plugins/meshvault/report.h"
-
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -34,18 +32,4 @@ uint32_t MakeTexture(uint16_t width, uint16_t height, unsigned format, const uin
 uint32_t MakeTexture(const TPicture& picture) {
     return MakeTexture(static_cast<uint16_t>(picture.width), static_cast<uint16_t>(picture.height),
                        picture.channels == 4 ? GL_RGBA : GL_RGB, picture.pixels.data());
-}
-
-bool LoadTextureFile(const std::string& name, uint32_t& texture, bool fromResource) {
-    TPicture picture;
-    if (!LoadPicture(name, fromResource, picture)) {
-        return false;
-    }
-    const uint32_t made = MakeTexture(picture);
-    if (made == 0) {
-        ReportProblem("texture " + name + " could not be uploaded");
-        return false;
-    }
-    texture = made;
-    return true;
 }

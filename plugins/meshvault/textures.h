@@ -1,17 +1,12 @@
-// Pictures to OpenGL textures for the model plug-in.
+// Pictures to OpenGL textures for the model plug-in: the upload. Textures are loaded through the
+// texture library (texture_library.h), which reads the picture (ReadPicture) and makes the
+// texture here.
 #pragma once
 
 #include "texture_decode.h"
 
 #include <cstdint>
 #include <string>
-
-// Loads a BMP, JPEG, PNG or TGA picture, chosen by the last four characters of `name` (".BMP",
-// ".JPG", ".PNG", ".TGA" in any case), into a new mipmapped texture. On success writes the texture
-// name to `texture` and returns true. On failure returns false, leaves `texture` as it was, creates
-// no texture, and (except for an unrecognised extension) shows a message box.
-// `fromResource` reads the picture from the plug-in's resource store instead of a file.
-bool LoadTextureFile(const std::string& name, uint32_t& texture, bool fromResource);
 
 // Creates a texture from `pixels` (width * height pixels, rows bottom-up, tightly packed) in
 // `format` GL_RGB or GL_RGBA, with GL_MODULATE, linear filters and a full mipmap chain, and

@@ -1,7 +1,8 @@
 // The upload in an offscreen GL context: the base level holds the buffer, the context is left
-// as the loader promises, and a failed load creates nothing.
+// as the loader promises, and a failed load through the texture library creates nothing.
 
 #include "picture_fixtures.h"
+#include "plugins/meshvault/texture_library.h"
 #include "plugins/meshvault/textures.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
@@ -14,6 +15,7 @@ namespace {
 using namespace picture_fixtures;
 using testing_support::GLContext;
 using testing_support::MessageCapture;
+using testing_support::ShownMessage;
 using testing_support::TempDir;
 
 std::vector<uint8_t> BaseLevel(int width, int height, GLenum format) {
@@ -84,9 +86,10 @@ TEST(TextureUpload, LoadedTextureIsUpright) {
     layout.pixels =
         TrueColourRows(4, 2, 24, false, [&](int, int y) { return y == 0 ? top : bottom; });
     dir.Write("sky.bmp", MakeBmp(layout));
+    TTextureLibrary library;
     uint32_t texture = 0;
     MessageCapture capture;
-    ASSERT_TRUE(LoadTextureFile("SKY.BMP", texture, false));
+    ASSERT_TRUE(library.Load("SKY.BMP", texture));
     EXPECT_NE(texture, 0u);
     glViewport(0, 0, 64, 64);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -122,20 +125,27 @@ TEST(TextureUpload, FailureCreatesNothing) {
     TempDir dir;
     dir.Chdir();
     dir.Write("bad.tga", MakeTga({.imageType = 3, .width = 2, .height = 2, .depth = 8}));
+    TTextureLibrary library;
     MessageCapture capture;
     for (const char* name : {"missing.bmp", "bad.tga", "missing.jpg", "photo.jpeg"}) {
         SCOPED_TRACE(name);
         GLuint before = 0, after = 0;
         glGenTextures(1, &before);
         uint32_t texture = 1234;
-        EXPECT_FALSE(LoadTextureFile(name, texture, false));
+        EXPECT_FALSE(library.Load(name, texture));
         EXPECT_EQ(texture, 1234u);
         glGenTextures(1, &after);
         EXPECT_EQ(after, before + 1);
         glDeleteTextures(1, &before);
         glDeleteTextures(1, &after);
     }
-    EXPECT_EQ(capture.Messages().size(), 3u);
+    EXPECT_EQ(library.Count(), 0u);
+    // Pictures that are not there get a line only; the one that is there but cannot be read
+    // gets its box.
+    EXPECT_EQ(
+        capture.Messages(),
+        (std::vector<ShownMessage>{
+            {"Couldn't load \"bad.tga\". Only 24 and 32bit TGA supported.", "TGA File Error"}}));
 }
 
 } // namespace
