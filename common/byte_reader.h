@@ -38,12 +38,23 @@ public:
         if (!Has(4)) {
             return 0;
         }
-        const uint32_t v = static_cast<uint32_t>(data_[pos_]) |
-                           (static_cast<uint32_t>(data_[pos_ + 1]) << 8) |
-                           (static_cast<uint32_t>(data_[pos_ + 2]) << 16) |
-                           (static_cast<uint32_t>(data_[pos_ + 3]) << 24);
+        const uint32_t v = Load32(data_ + pos_);
         pos_ += 4;
         return v;
+    }
+    // `count` 32-bit numbers into `out`, checked once for the lot: the form for rows of pixels.
+    // False (nothing read, nothing moves) when fewer remain.
+    bool U32s(uint32_t* out, size_t count) {
+        if (count > Remaining() / 4) {
+            short_ = true;
+            return false;
+        }
+        const uint8_t* p = data_ + pos_;
+        for (size_t i = 0; i < count; ++i) {
+            out[i] = Load32(p + i * 4);
+        }
+        pos_ += count * 4;
+        return true;
     }
     int32_t S32() { return static_cast<int32_t>(U32()); }
     // An IEEE single-precision number stored as its 32 bits; 0.0 when cut short.
@@ -107,6 +118,10 @@ public:
     }
 
 private:
+    static uint32_t Load32(const uint8_t* p) {
+        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    }
     bool Has(size_t count) {
         if (count > Remaining()) {
             short_ = true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -146,18 +147,15 @@ bool ReadPalette(TByteReader& in, const TBmpHeader& h, TPalette& palette) {
     return true;
 }
 
-// One row of colour-table indices, packed from the high bits of each byte down. False for an
-// index beyond the table.
-bool ExpandIndexedRow(TByteReader row, uint32_t bpp, const TPalette& palette, uint64_t width,
+// One row of colour-table indices, packed from the high bits of each byte down: the view holds
+// the row's (width * bpp + 7) / 8 bytes. False for an index beyond the table.
+bool ExpandIndexedRow(const TByteReader& row, uint32_t bpp, const TPalette& palette, uint64_t width,
                       uint8_t* dst) {
+    const uint8_t* src = row.Here();
     const uint32_t mask = (1u << bpp) - 1;
-    const uint32_t perByte = 8 / bpp;
-    uint32_t bits = 0;
     for (uint64_t x = 0; x < width; ++x) {
-        if (x % perByte == 0) {
-            bits = row.U8();
-        }
-        const uint32_t index = (bits >> (8 - bpp - (x % perByte) * bpp)) & mask;
+        const uint64_t bit = x * bpp;
+        const uint32_t index = (src[bit / 8] >> (8 - bpp - bit % 8)) & mask;
         if (index >= palette.count) {
             return false;
         }
@@ -166,13 +164,15 @@ bool ExpandIndexedRow(TByteReader row, uint32_t bpp, const TPalette& palette, ui
     return true;
 }
 
-// One row of 32-bit pixels, each channel taken from where the layout puts it.
+// One row of 32-bit pixels, each channel taken from where the layout puts it. `values` holds
+// room for the row's numbers.
 void ExpandMaskedRow(TByteReader row, const std::array<int, 4>& channelShift, int channels,
-                     uint64_t width, uint8_t* dst) {
-    for (uint64_t x = 0; x < width; ++x) {
-        const uint32_t value = row.U32();
+                     std::vector<uint32_t>& values, uint8_t* dst) {
+    const size_t width = values.size();
+    row.U32s(values.data(), width);
+    for (size_t x = 0; x < width; ++x) {
         for (int c = 0; c < channels; ++c) {
-            dst[x * channels + c] = static_cast<uint8_t>(value >> channelShift[c]);
+            dst[x * channels + c] = static_cast<uint8_t>(values[x] >> channelShift[c]);
         }
     }
 }
@@ -196,6 +196,7 @@ TBmpResult ReadRows(TByteReader& in, const TBmpHeader& h, const TPalette& palett
     pic.channels = channelShift[3] >= 0 ? 4 : 3;
     pic.pixels.resize(width * rows * pic.channels);
     const bool topDown = h.height < 0;
+    std::vector<uint32_t> values(bpp == 32 ? width : 0);
     for (uint64_t r = 0; r < rows; ++r) {
         pixels.Seek(r * stride);
         const TByteReader row = pixels.View(rowBytes);
@@ -209,7 +210,7 @@ TBmpResult ReadRows(TByteReader& in, const TBmpHeader& h, const TPalette& palett
                 CopyPixelSwapped(dst + x * 3, row.Here() + x * 3, 3);
             }
         } else {
-            ExpandMaskedRow(row, channelShift, pic.channels, width, dst);
+            ExpandMaskedRow(row, channelShift, pic.channels, values, dst);
         }
     }
     return TBmpResult::Ok;

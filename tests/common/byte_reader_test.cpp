@@ -96,6 +96,18 @@ TEST(ByteReaderTest, ReadsAtAndPastTheEndTable) {
         {"S32 one past", 1, [](TByteReader& r) { return uint64_t(int64_t{r.S32()}); }, 0, 4, true},
         {"F32 of all four", 0, f32Bits, 0x44332211, 4, false},
         {"F32 one past", 1, f32Bits, 0, 4, true},
+        {"U32s of all four", 0,
+         [](TByteReader& r) {
+             uint32_t out[1] = {};
+             return r.U32s(out, 1) ? uint64_t{out[0]} : 1;
+         },
+         0x44332211, 4, false},
+        {"U32s one past", 1,
+         [](TByteReader& r) {
+             uint32_t out[1] = {};
+             return r.U32s(out, 1) ? 1 : uint64_t{out[0]};
+         },
+         0, 1, true},
         {"Take to the end", 2, [](TByteReader& r) { return uint64_t{r.Take(2) != nullptr}; }, 1, 4,
          false},
         {"Take one past", 2, [](TByteReader& r) { return uint64_t{r.Take(3) != nullptr}; }, 0, 2,
