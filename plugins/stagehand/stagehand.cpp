@@ -353,66 +353,68 @@ QUORIN_EXPORT void setTimeDLL(const char* clock) {
     }
 }
 
-QUORIN_EXPORT void camera(const char* text) {
-    Run("camera", text);
+// The methods, in the order of the method list the build writes from them: each runs the form of
+// kMethods that bears its name.
+QUORIN_METHOD(camera) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void orbit(const char* text) {
-    Run("orbit", text);
+QUORIN_METHOD(orbit) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void key(const char* text) {
-    Run("key", text);
+QUORIN_METHOD(key) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void fly(const char* text) {
-    Run("fly", text);
+QUORIN_METHOD(fly) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void push(const char* text) {
-    Run("push", text);
+QUORIN_METHOD(push) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void pop(const char* text) {
-    Run("pop", text);
+QUORIN_METHOD(pop) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void translate(const char* text) {
-    Run("translate", text);
+QUORIN_METHOD(translate) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void rotate(const char* text) {
-    Run("rotate", text);
+QUORIN_METHOD(rotate) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void spin(const char* text) {
-    Run("spin", text);
+QUORIN_METHOD(spin) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void scale(const char* text) {
-    Run("scale", text);
+QUORIN_METHOD(scale) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void color(const char* text) {
-    Run("color", text);
+QUORIN_METHOD(color) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void shine(const char* text) {
-    Run("shine", text);
+QUORIN_METHOD(shine) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void clear(const char* text) {
-    Run("clear", text);
+QUORIN_METHOD(clear) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void light(const char* text) {
-    Run("light", text);
+QUORIN_METHOD(light) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void nolight(const char* text) {
-    Run("nolight", text);
+QUORIN_METHOD(nolight) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void ambient(const char* text) {
-    Run("ambient", text);
+QUORIN_METHOD(ambient) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void fog(const char* text) {
-    Run("fog", text);
+QUORIN_METHOD(fog) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void nofog(const char* text) {
-    Run("nofog", text);
+QUORIN_METHOD(nofog) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void clip(const char* text) {
-    Run("clip", text);
+QUORIN_METHOD(clip) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void reset(const char* text) {
-    Run("reset", text);
+QUORIN_METHOD(reset) {
+    Run(__func__, argument);
 }
-QUORIN_EXPORT void fade(const char* text) {
-    Run("fade", text);
+QUORIN_METHOD(fade) {
+    Run(__func__, argument);
 }
