@@ -75,77 +75,81 @@ TEST(CaptureFolder, AFolderWithoutAListIsACapturesOnlyWhenOneCaptureCouldHaveWri
     EXPECT_EQ(CoveringName("frame_000001.png.video.tmp"), "frame_000001.png.video");
 }
 
+// A folder a capture opens: the files in it, its list, the capture's range, and what the
+// opening gives and leaves of those files.
+struct FolderCase {
+    const char* what;
+    std::vector<std::string> files;
+    const char* list; // nullptr: no list
+    int64_t first;
+    int64_t last;
+    int exitCode;
+    std::set<std::string> left; // of `files`
+};
+// A video and a frame by a capture's names.
+const std::vector<std::string> kVideoAndFrame = {"demo.mp4", "frame_000001.png"};
+const FolderCase kFolderCases[] = {
+    {"a user's video and frame, no list",
+     kVideoAndFrame,
+     nullptr,
+     0,
+     kNoLastFrame,
+     73,
+     {"demo.mp4", "frame_000001.png"}},
+    {"the same beside a list that does not name them",
+     kVideoAndFrame,
+     "frame_000000.png\n",
+     0,
+     kNoLastFrame,
+     73,
+     {"demo.mp4", "frame_000001.png"}},
+    {"listed by an earlier capture",
+     kVideoAndFrame,
+     "demo.mp4\nframe_000001.png\n",
+     0,
+     kNoLastFrame,
+     0,
+     {}},
+    // Frames outside a range stay and are no clash; the video made of them is stale.
+    {"a range beside someone else's frame",
+     {"frame_000001.png", "frame_000050.png", "demo.mp4", "notes.txt"},
+     "frame_000001.png\ndemo.mp4\n",
+     0,
+     9,
+     0,
+     {"frame_000050.png", "notes.txt"}},
+    {"unfinished files of a listed name",
+     {"frame_000003.png.tmp", "demo.mp4.video.tmp"},
+     "frame_000003.png\ndemo.mp4\n",
+     0,
+     kNoLastFrame,
+     0,
+     {}},
+    {"an earlier capture from before the list",
+     {"frame_000000.png", "frame_000001.png", "demo.mp4"},
+     nullptr,
+     0,
+     kNoLastFrame,
+     0,
+     {}},
+    {"an earlier capture, and a range of it captured again",
+     {"frame_000000.png", "frame_000001.png", "frame_000002.png"},
+     nullptr,
+     1,
+     1,
+     0,
+     {"frame_000000.png", "frame_000002.png"}},
+    {"other files never count",
+     {"notes.txt", "frame_1.png", "demo.mkv"},
+     nullptr,
+     0,
+     kNoLastFrame,
+     0,
+     {"notes.txt", "frame_1.png", "demo.mkv"}},
+};
+
 TEST(CaptureFolder, OnlyWhatACaptureWroteIsRemovedAndSomeoneElsesFilesRefuseTheCapture) {
-    struct Case {
-        const char* what;
-        std::vector<std::string> files;
-        const char* list; // nullptr: no list
-        int64_t first;
-        int64_t last;
-        int exitCode;
-        std::set<std::string> left; // of `files`
-    };
-    const std::vector<std::string> mine = {"demo.mp4", "frame_000001.png"};
-    const Case cases[] = {
-        {"a user's video and frame, no list",
-         mine,
-         nullptr,
-         0,
-         kNoLastFrame,
-         73,
-         {"demo.mp4", "frame_000001.png"}},
-        {"the same beside a list that does not name them",
-         mine,
-         "frame_000000.png\n",
-         0,
-         kNoLastFrame,
-         73,
-         {"demo.mp4", "frame_000001.png"}},
-        {"listed by an earlier capture",
-         mine,
-         "demo.mp4\nframe_000001.png\n",
-         0,
-         kNoLastFrame,
-         0,
-         {}},
-        // Frames outside a range stay and are no clash; the video made of them is stale.
-        {"a range beside someone else's frame",
-         {"frame_000001.png", "frame_000050.png", "demo.mp4", "notes.txt"},
-         "frame_000001.png\ndemo.mp4\n",
-         0,
-         9,
-         0,
-         {"frame_000050.png", "notes.txt"}},
-        {"unfinished files of a listed name",
-         {"frame_000003.png.tmp", "demo.mp4.video.tmp"},
-         "frame_000003.png\ndemo.mp4\n",
-         0,
-         kNoLastFrame,
-         0,
-         {}},
-        {"an earlier capture from before the list",
-         {"frame_000000.png", "frame_000001.png", "demo.mp4"},
-         nullptr,
-         0,
-         kNoLastFrame,
-         0,
-         {}},
-        {"an earlier capture, and a range of it captured again",
-         {"frame_000000.png", "frame_000001.png", "frame_000002.png"},
-         nullptr,
-         1,
-         1,
-         0,
-         {"frame_000000.png", "frame_000002.png"}},
-        {"other files never count",
-         {"notes.txt", "frame_1.png", "demo.mkv"},
-         nullptr,
-         0,
-         kNoLastFrame,
-         0,
-         {"notes.txt", "frame_1.png", "demo.mkv"}},
-    };
-    for (const Case& c : cases) {
+    for (const FolderCase& c : kFolderCases) {
         SCOPED_TRACE(c.what);
         const TempDir dir;
         for (const std::string& name : c.files) {

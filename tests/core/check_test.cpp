@@ -74,106 +74,108 @@ TEST_F(LoadTimeWarnings, CleanDemoSaysNothing) {
     EXPECT_EQ(Load(kClean), std::vector<std::string>{});
 }
 
+// A mistake an author makes: the lines of the clean demo it changes, and all the load says.
+struct MistakeCase {
+    const char* mistake;
+    std::vector<std::pair<int, std::string>> changes; // line number, new text ("\n" splits)
+    std::string methodList;                           // empty: the recorder's own
+    std::vector<std::string> said;                    // each exactly once, in this order
+};
+const MistakeCase kMistakes[] = {
+    {"a method the plug-in does not list",
+     {{17, "rec drawx 3"}},
+     "",
+     {"quorin: demo.dmo:17: instance 'rec' (plug-in 'plugins\\recorder') has no method "
+      "'drawx'; did you mean 'draw'?"}},
+    {"a method that is nothing like a listed one",
+     {{17, "rec paint 3"}},
+     "",
+     {"quorin: demo.dmo:17: instance 'rec' (plug-in 'plugins\\recorder') has no method "
+      "'paint'; its methods are: alpha beta draw draw2"}},
+    {"an instance name in the wrong case",
+     {{16, "Rec alpha 2"}},
+     "",
+     {"quorin: demo.dmo:16: 'Rec' is no instance: neither the instance section nor a Create "
+      "declares it; did you mean 'rec'?"}},
+    {"an instance name one letter off, in the start-up commands",
+     {{5, "recc alpha 1"}},
+     "",
+     {"quorin: demo.dmo:5: 'recc' is no instance: neither the instance section nor a Create "
+      "declares it; did you mean 'rec'?"}},
+    {"an instance nobody declared, in the block content",
+     {{20, "cubes"}},
+     "",
+     {"quorin: demo.dmo:20: block content: 'cubes' is no instance: neither the instance "
+      "section nor a Create declares it"}},
+    {"a block whose end is before its start",
+     {{18, "1600"}, {19, "160"}},
+     "",
+     {"quorin: demo.dmo:18: block 0 of layer 'main' (1600 to 160) ends at 1 s before it "
+      "starts at 10 s: it never runs"}},
+    {"two blocks of one layer that overlap",
+     {{14, "1"}, {19, "1600\n800\n2000"}},
+     "",
+     {"quorin: demo.dmo:20: block 1 of layer 'main' (800 to 2000) overlaps block 0 of layer "
+      "'main' (0 to 1600): where both cover the position, only block 0 counts"}},
+    {"the instance count one too low",
+     {{28, "-1"}},
+     "",
+     {"quorin: demo.dmo:5: 'rec' is no instance: neither the instance section nor a Create "
+      "declares it",
+      "quorin: demo.dmo:29: 2 lines follow the instance section and are never read: is a "
+      "count one too low?"}},
+    {"exit in lower case",
+     {{25, "exit"}},
+     "",
+     {"quorin: demo.dmo:25: 'exit' is no verb: verbs are case-sensitive; did you mean "
+      "'Exit'?",
+      "quorin: demo.dmo: no Exit is ever reached, so the demo plays until Escape: put Exit "
+      "in a layer with a block the timeline reaches"}},
+    {"the Exit block reversed",
+     {{26, "1700"}, {27, "1600"}},
+     "",
+     {"quorin: demo.dmo:26: block 0 of layer 'end' (1700 to 1600) ends at 10 s before it "
+      "starts at 10.625 s: it never runs",
+      "quorin: demo.dmo: no Exit is ever reached, so the demo plays until Escape: put Exit "
+      "in a layer with a block the timeline reaches"}},
+    {"tabs between words",
+     {{16, "rec\talpha 2"}, {17, "rec draw\t3"}},
+     "",
+     {"quorin: demo.dmo:16: a tab in \"rec\\talpha 2\": only spaces separate the words of a "
+      "command, and a tab is part of its word",
+      "quorin: demo.dmo:17: a tab in \"rec draw\\t3\": only spaces separate the words of a "
+      "command, and a tab is part of its word"}},
+    {"a method name on one of the method list's two ignored lines",
+     {},
+     "Recording plug-in\nalpha\nbeta\ndraw\ndraw2\n",
+     {"quorin: demo.dmo:29: plug-in 'plugins\\recorder': its method list "
+      "plugins/recorder.inf names 'alpha' on line 2, but the first two lines are ignored: "
+      "method names start on line 3",
+      "quorin: demo.dmo:5: instance 'rec' (plug-in 'plugins\\recorder') has no method "
+      "'alpha'; its methods are: beta draw draw2"}},
+    {"a Call of a layer name one letter off",
+     {{17, "Call mian"}},
+     "",
+     {"quorin: demo.dmo:17: Call: 'mian' is no layer; did you mean 'main'?"}},
+    {"a command indented by a space",
+     {{16, " rec alpha 2"}},
+     "",
+     {"quorin: demo.dmo:16: \" rec alpha 2\" begins with a space: its first word is empty, "
+      "so it does nothing"}},
+    {"a model loaded in a layer, which runs every frame (the start-up one is right)",
+     {{5, "rec loadModel data\\a.3ds"}, {17, "rec loadModel data\\b.3ds"}},
+     "Recording plug-in\n\nalpha\nbeta\ndraw\ndraw2\nloadModel\n",
+     {"quorin: demo.dmo:17: loadModel in layer 'main' runs every frame its block covers: "
+      "load the model once in the header's data stack and draw it here"}},
+    {"two spaces after the instance name",
+     {{17, "rec  draw 3"}},
+     "",
+     {"quorin: demo.dmo:17: two spaces after 'rec' leave the method name empty: no method "
+      "is called"}},
+};
+
 TEST_F(LoadTimeWarnings, EachMistakeIsToldOnceWithItsLine) {
-    struct Case {
-        const char* mistake;
-        std::vector<std::pair<int, std::string>> changes; // line number, new text ("\n" splits)
-        std::string methodList;                           // empty: the recorder's own
-        std::vector<std::string> said;                    // each exactly once, in this order
-    };
-    const Case cases[] = {
-        {"a method the plug-in does not list",
-         {{17, "rec drawx 3"}},
-         "",
-         {"quorin: demo.dmo:17: instance 'rec' (plug-in 'plugins\\recorder') has no method "
-          "'drawx'; did you mean 'draw'?"}},
-        {"a method that is nothing like a listed one",
-         {{17, "rec paint 3"}},
-         "",
-         {"quorin: demo.dmo:17: instance 'rec' (plug-in 'plugins\\recorder') has no method "
-          "'paint'; its methods are: alpha beta draw draw2"}},
-        {"an instance name in the wrong case",
-         {{16, "Rec alpha 2"}},
-         "",
-         {"quorin: demo.dmo:16: 'Rec' is no instance: neither the instance section nor a Create "
-          "declares it; did you mean 'rec'?"}},
-        {"an instance name one letter off, in the start-up commands",
-         {{5, "recc alpha 1"}},
-         "",
-         {"quorin: demo.dmo:5: 'recc' is no instance: neither the instance section nor a Create "
-          "declares it; did you mean 'rec'?"}},
-        {"an instance nobody declared, in the block content",
-         {{20, "cubes"}},
-         "",
-         {"quorin: demo.dmo:20: block content: 'cubes' is no instance: neither the instance "
-          "section nor a Create declares it"}},
-        {"a block whose end is before its start",
-         {{18, "1600"}, {19, "160"}},
-         "",
-         {"quorin: demo.dmo:18: block 0 of layer 'main' (1600 to 160) ends at 1 s before it "
-          "starts at 10 s: it never runs"}},
-        {"two blocks of one layer that overlap",
-         {{14, "1"}, {19, "1600\n800\n2000"}},
-         "",
-         {"quorin: demo.dmo:20: block 1 of layer 'main' (800 to 2000) overlaps block 0 of layer "
-          "'main' (0 to 1600): where both cover the position, only block 0 counts"}},
-        {"the instance count one too low",
-         {{28, "-1"}},
-         "",
-         {"quorin: demo.dmo:5: 'rec' is no instance: neither the instance section nor a Create "
-          "declares it",
-          "quorin: demo.dmo:29: 2 lines follow the instance section and are never read: is a "
-          "count one too low?"}},
-        {"exit in lower case",
-         {{25, "exit"}},
-         "",
-         {"quorin: demo.dmo:25: 'exit' is no verb: verbs are case-sensitive; did you mean "
-          "'Exit'?",
-          "quorin: demo.dmo: no Exit is ever reached, so the demo plays until Escape: put Exit "
-          "in a layer with a block the timeline reaches"}},
-        {"the Exit block reversed",
-         {{26, "1700"}, {27, "1600"}},
-         "",
-         {"quorin: demo.dmo:26: block 0 of layer 'end' (1700 to 1600) ends at 10 s before it "
-          "starts at 10.625 s: it never runs",
-          "quorin: demo.dmo: no Exit is ever reached, so the demo plays until Escape: put Exit "
-          "in a layer with a block the timeline reaches"}},
-        {"tabs between words",
-         {{16, "rec\talpha 2"}, {17, "rec draw\t3"}},
-         "",
-         {"quorin: demo.dmo:16: a tab in \"rec\\talpha 2\": only spaces separate the words of a "
-          "command, and a tab is part of its word",
-          "quorin: demo.dmo:17: a tab in \"rec draw\\t3\": only spaces separate the words of a "
-          "command, and a tab is part of its word"}},
-        {"a method name on one of the method list's two ignored lines",
-         {},
-         "Recording plug-in\nalpha\nbeta\ndraw\ndraw2\n",
-         {"quorin: demo.dmo:29: plug-in 'plugins\\recorder': its method list "
-          "plugins/recorder.inf names 'alpha' on line 2, but the first two lines are ignored: "
-          "method names start on line 3",
-          "quorin: demo.dmo:5: instance 'rec' (plug-in 'plugins\\recorder') has no method "
-          "'alpha'; its methods are: beta draw draw2"}},
-        {"a Call of a layer name one letter off",
-         {{17, "Call mian"}},
-         "",
-         {"quorin: demo.dmo:17: Call: 'mian' is no layer; did you mean 'main'?"}},
-        {"a command indented by a space",
-         {{16, " rec alpha 2"}},
-         "",
-         {"quorin: demo.dmo:16: \" rec alpha 2\" begins with a space: its first word is empty, "
-          "so it does nothing"}},
-        {"a model loaded in a layer, which runs every frame (the start-up one is right)",
-         {{5, "rec loadModel data\\a.3ds"}, {17, "rec loadModel data\\b.3ds"}},
-         "Recording plug-in\n\nalpha\nbeta\ndraw\ndraw2\nloadModel\n",
-         {"quorin: demo.dmo:17: loadModel in layer 'main' runs every frame its block covers: "
-          "load the model once in the header's data stack and draw it here"}},
-        {"two spaces after the instance name",
-         {{17, "rec  draw 3"}},
-         "",
-         {"quorin: demo.dmo:17: two spaces after 'rec' leave the method name empty: no method "
-          "is called"}},
-    };
-    for (const Case& c : cases) {
+    for (const MistakeCase& c : kMistakes) {
         SCOPED_TRACE(c.mistake);
         if (!c.methodList.empty()) {
             InstallPlugin("recorder", "recorder", c.methodList);

@@ -316,142 +316,145 @@ GLuint RedTexture() {
     return texture;
 }
 
+// A state a plug-in may leave for the loading screen: how to set it and undo it (on the
+// program, texture or query `set` makes), and whether the background may then be a clear.
+struct BackgroundCase {
+    const char* name;
+    std::function<void(GLuint&)> set;
+    bool cleared; // the background may be a clear
+    std::function<void(GLuint&)> undo = [](GLuint&) {};
+};
+const BackgroundCase kBackgroundCases[] = {
+    {"the player's state: depth test less, cleared to 1", [](GLuint&) {}, true},
+    {"depth test off", [](GLuint&) { glDisable(GL_DEPTH_TEST); }, true},
+    {"depth test always", [](GLuint&) { glDepthFunc(GL_ALWAYS); }, true},
+    {"a plug-in's clear colour", [](GLuint&) { glClearColor(0.9f, 0.1f, 0.1f, 0.5f); }, true},
+    {"scissor box and colour mask",
+     [](GLuint&) {
+         glEnable(GL_SCISSOR_TEST);
+         glScissor(100, 50, 300, 200);
+         glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+     },
+     true},
+    {"polygon offset with the depth test off",
+     [](GLuint&) {
+         glDisable(GL_DEPTH_TEST);
+         glEnable(GL_POLYGON_OFFSET_FILL);
+     },
+     false},
+    {"lighting",
+     [](GLuint&) {
+         glEnable(GL_LIGHTING);
+         glEnable(GL_LIGHT0);
+     },
+     false},
+    {"fog",
+     [](GLuint&) {
+         glEnable(GL_FOG);
+         glFogi(GL_FOG_MODE, GL_LINEAR);
+         const GLfloat white[4] = {1, 1, 1, 1};
+         glFogfv(GL_FOG_COLOR, white);
+         glFogf(GL_FOG_START, -1.0f);
+         glFogf(GL_FOG_END, 1.0f);
+     },
+     false},
+    {"additive blending",
+     [](GLuint&) {
+         glClearColor(0.5f, 0.0f, 0.0f, 1.0f);
+         glEnable(GL_BLEND);
+         glBlendFunc(GL_ONE, GL_ONE);
+     },
+     false},
+    {"logic operation",
+     [](GLuint&) {
+         glEnable(GL_COLOR_LOGIC_OP);
+         glLogicOp(GL_INVERT);
+     },
+     false},
+    {"texture on unit 0",
+     [](GLuint& texture) {
+         texture = RedTexture();
+         glEnable(GL_TEXTURE_2D);
+     },
+     false, [](GLuint& texture) { glDeleteTextures(1, &texture); }},
+    {"texture on unit 1 only",
+     [](GLuint& texture) {
+         glActiveTexture(GL_TEXTURE1);
+         texture = RedTexture();
+         glEnable(GL_TEXTURE_2D);
+         glActiveTexture(GL_TEXTURE0);
+     },
+     false,
+     [](GLuint& texture) {
+         glActiveTexture(GL_TEXTURE1);
+         glBindTexture(GL_TEXTURE_2D, 0);
+         glActiveTexture(GL_TEXTURE0);
+         glDeleteTextures(1, &texture);
+     }},
+    {"colour sum with a secondary colour",
+     [](GLuint&) {
+         glEnable(GL_COLOR_SUM);
+         glSecondaryColor3f(0.0f, 0.6f, 0.0f);
+     },
+     false,
+     [](GLuint&) {
+         glSecondaryColor3f(0.0f, 0.0f, 0.0f);
+         glDisable(GL_COLOR_SUM); // not put back by glPopAttrib here
+     }},
+    {"back faces culled", [](GLuint&) { glEnable(GL_CULL_FACE); }, false},
+    {"polygons as lines", [](GLuint&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }, false},
+    {"polygon stipple",
+     [](GLuint&) {
+         std::array<GLubyte, 128> pattern{};
+         pattern.fill(0xAA);
+         glPolygonStipple(pattern.data());
+         glEnable(GL_POLYGON_STIPPLE);
+     },
+     false},
+    {"depth test greater", [](GLuint&) { glDepthFunc(GL_GREATER); }, false},
+    {"depth test less, cleared to the quad's depth", [](GLuint&) { glClearDepth(0.5); }, false},
+    {"alpha test",
+     [](GLuint&) {
+         glEnable(GL_ALPHA_TEST);
+         glAlphaFunc(GL_LESS, 0.5f);
+     },
+     false},
+    {"stencil test",
+     [](GLuint&) {
+         glEnable(GL_STENCIL_TEST);
+         glStencilFunc(GL_NEVER, 0, 0xFF);
+     },
+     false},
+    {"clip plane",
+     [](GLuint&) {
+         const GLdouble leftHalf[4] = {-1.0, 0.0, 0.0, 0.0};
+         glEnable(GL_CLIP_PLANE0);
+         glClipPlane(GL_CLIP_PLANE0, leftHalf);
+     },
+     false},
+    {"shader program", [](GLuint& program) { glUseProgram(program = MagentaProgram()); }, false,
+     [](GLuint& program) {
+         glUseProgram(0);
+         glDeleteProgram(program);
+     }},
+    {"samples counted",
+     [](GLuint& query) {
+         glGenQueries(1, &query);
+         glBeginQuery(GL_SAMPLES_PASSED, query);
+     },
+     false,
+     [](GLuint& query) {
+         glEndQuery(GL_SAMPLES_PASSED);
+         glDeleteQueries(1, &query);
+     }},
+};
+
 // The background as a clear where that gives the quad's pixels, and the quad wherever a plug-in
 // left state that changes them: each case is drawn both ways and must give the same pixels and
 // leave the same state. A state the check missed shows as differing pixels.
 TEST_F(LoadingScreenTest, BackgroundClearedWhereTheQuadWouldGiveTheSamePixels) {
     GLuint object = 0; // a program, texture or query a case makes
-    struct Case {
-        const char* name;
-        std::function<void(GLuint&)> set;
-        bool cleared; // the background may be a clear
-        std::function<void(GLuint&)> undo = [](GLuint&) {};
-    };
-    const Case cases[] = {
-        {"the player's state: depth test less, cleared to 1", [](GLuint&) {}, true},
-        {"depth test off", [](GLuint&) { glDisable(GL_DEPTH_TEST); }, true},
-        {"depth test always", [](GLuint&) { glDepthFunc(GL_ALWAYS); }, true},
-        {"a plug-in's clear colour", [](GLuint&) { glClearColor(0.9f, 0.1f, 0.1f, 0.5f); }, true},
-        {"scissor box and colour mask",
-         [](GLuint&) {
-             glEnable(GL_SCISSOR_TEST);
-             glScissor(100, 50, 300, 200);
-             glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
-         },
-         true},
-        {"polygon offset with the depth test off",
-         [](GLuint&) {
-             glDisable(GL_DEPTH_TEST);
-             glEnable(GL_POLYGON_OFFSET_FILL);
-         },
-         false},
-        {"lighting",
-         [](GLuint&) {
-             glEnable(GL_LIGHTING);
-             glEnable(GL_LIGHT0);
-         },
-         false},
-        {"fog",
-         [](GLuint&) {
-             glEnable(GL_FOG);
-             glFogi(GL_FOG_MODE, GL_LINEAR);
-             const GLfloat white[4] = {1, 1, 1, 1};
-             glFogfv(GL_FOG_COLOR, white);
-             glFogf(GL_FOG_START, -1.0f);
-             glFogf(GL_FOG_END, 1.0f);
-         },
-         false},
-        {"additive blending",
-         [](GLuint&) {
-             glClearColor(0.5f, 0.0f, 0.0f, 1.0f);
-             glEnable(GL_BLEND);
-             glBlendFunc(GL_ONE, GL_ONE);
-         },
-         false},
-        {"logic operation",
-         [](GLuint&) {
-             glEnable(GL_COLOR_LOGIC_OP);
-             glLogicOp(GL_INVERT);
-         },
-         false},
-        {"texture on unit 0",
-         [](GLuint& texture) {
-             texture = RedTexture();
-             glEnable(GL_TEXTURE_2D);
-         },
-         false, [](GLuint& texture) { glDeleteTextures(1, &texture); }},
-        {"texture on unit 1 only",
-         [](GLuint& texture) {
-             glActiveTexture(GL_TEXTURE1);
-             texture = RedTexture();
-             glEnable(GL_TEXTURE_2D);
-             glActiveTexture(GL_TEXTURE0);
-         },
-         false,
-         [](GLuint& texture) {
-             glActiveTexture(GL_TEXTURE1);
-             glBindTexture(GL_TEXTURE_2D, 0);
-             glActiveTexture(GL_TEXTURE0);
-             glDeleteTextures(1, &texture);
-         }},
-        {"colour sum with a secondary colour",
-         [](GLuint&) {
-             glEnable(GL_COLOR_SUM);
-             glSecondaryColor3f(0.0f, 0.6f, 0.0f);
-         },
-         false,
-         [](GLuint&) {
-             glSecondaryColor3f(0.0f, 0.0f, 0.0f);
-             glDisable(GL_COLOR_SUM); // not put back by glPopAttrib here
-         }},
-        {"back faces culled", [](GLuint&) { glEnable(GL_CULL_FACE); }, false},
-        {"polygons as lines", [](GLuint&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); }, false},
-        {"polygon stipple",
-         [](GLuint&) {
-             std::array<GLubyte, 128> pattern{};
-             pattern.fill(0xAA);
-             glPolygonStipple(pattern.data());
-             glEnable(GL_POLYGON_STIPPLE);
-         },
-         false},
-        {"depth test greater", [](GLuint&) { glDepthFunc(GL_GREATER); }, false},
-        {"depth test less, cleared to the quad's depth", [](GLuint&) { glClearDepth(0.5); }, false},
-        {"alpha test",
-         [](GLuint&) {
-             glEnable(GL_ALPHA_TEST);
-             glAlphaFunc(GL_LESS, 0.5f);
-         },
-         false},
-        {"stencil test",
-         [](GLuint&) {
-             glEnable(GL_STENCIL_TEST);
-             glStencilFunc(GL_NEVER, 0, 0xFF);
-         },
-         false},
-        {"clip plane",
-         [](GLuint&) {
-             const GLdouble leftHalf[4] = {-1.0, 0.0, 0.0, 0.0};
-             glEnable(GL_CLIP_PLANE0);
-             glClipPlane(GL_CLIP_PLANE0, leftHalf);
-         },
-         false},
-        {"shader program", [](GLuint& program) { glUseProgram(program = MagentaProgram()); }, false,
-         [](GLuint& program) {
-             glUseProgram(0);
-             glDeleteProgram(program);
-         }},
-        {"samples counted",
-         [](GLuint& query) {
-             glGenQueries(1, &query);
-             glBeginQuery(GL_SAMPLES_PASSED, query);
-         },
-         false,
-         [](GLuint& query) {
-             glEndQuery(GL_SAMPLES_PASSED);
-             glDeleteQueries(1, &query);
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const BackgroundCase& c : kBackgroundCases) {
         SCOPED_TRACE(c.name);
         std::vector<unsigned char> pixels[2];
         StateAfter after[2];
