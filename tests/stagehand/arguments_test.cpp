@@ -75,92 +75,91 @@ void Check(const TArgumentForm& form, const FormCase& c) {
     }
 }
 
-TEST(ReadArgumentsTest, ReadsEachFormAndNamesEveryMistake) {
-    const FormCase colors[] = {
-        {"1,0.5,0", true, "", {1, 0.5, 0}, ""},
-        {"1,0.5,0,0.25", true, "", {1, 0.5, 0, 0.25}, ""},
-        {"1,0", false, "", {}, R"(color "1,0": expects r,g,b[,a] (3 or 4 numbers), got 2 fields)"},
-        {"1,0,0,0,1",
-         false,
-         "",
-         {},
-         R"(color "1,0,0,0,1": expects r,g,b[,a] (3 or 4 numbers), got 5 fields)"},
-        {"1,red,0",
-         false,
-         "",
-         {},
-         R"(color "1,red,0": "red" is not a number; expects r,g,b[,a] (3 or 4 numbers))"},
-        {"1,0,",
-         false,
-         "",
-         {},
-         R"(color "1,0,": "" is not a number; expects r,g,b[,a] (3 or 4 numbers))"},
-        {"", false, "", {}, R"(color "": expects r,g,b[,a] (3 or 4 numbers), got 0 fields)"},
-    };
-    for (const FormCase& c : colors) {
-        Check(kColor, c);
-    }
-    const FormCase scales[] = {
-        {"2", true, "", {2}, ""},
-        {"1,2,3", true, "", {1, 2, 3}, ""},
-        {"1,2",
-         false,
-         "",
-         {},
-         R"(scale "1,2": expects s or sx,sy,sz (1 or 3 numbers), got 2 fields)"},
-    };
-    for (const FormCase& c : scales) {
-        Check(kScale, c);
-    }
+// Each form with the texts it reads, in the order they are read.
+struct FormCheck {
+    const TArgumentForm& form;
+    FormCase c;
+};
+const FormCheck kFormChecks[] = {
+    {kColor, {"1,0.5,0", true, "", {1, 0.5, 0}, ""}},
+    {kColor, {"1,0.5,0,0.25", true, "", {1, 0.5, 0, 0.25}, ""}},
+    {kColor,
+     {"1,0", false, "", {}, R"(color "1,0": expects r,g,b[,a] (3 or 4 numbers), got 2 fields)"}},
+    {kColor,
+     {"1,0,0,0,1",
+      false,
+      "",
+      {},
+      R"(color "1,0,0,0,1": expects r,g,b[,a] (3 or 4 numbers), got 5 fields)"}},
+    {kColor,
+     {"1,red,0",
+      false,
+      "",
+      {},
+      R"(color "1,red,0": "red" is not a number; expects r,g,b[,a] (3 or 4 numbers))"}},
+    {kColor,
+     {"1,0,",
+      false,
+      "",
+      {},
+      R"(color "1,0,": "" is not a number; expects r,g,b[,a] (3 or 4 numbers))"}},
+    {kColor, {"", false, "", {}, R"(color "": expects r,g,b[,a] (3 or 4 numbers), got 0 fields)"}},
+    {kScale, {"2", true, "", {2}, ""}},
+    {kScale, {"1,2,3", true, "", {1, 2, 3}, ""}},
+    {kScale,
+     {"1,2",
+      false,
+      "",
+      {},
+      R"(scale "1,2": expects s or sx,sy,sz (1 or 3 numbers), got 2 fields)"}},
     // A numbered form takes one number more before either count.
-    const FormCase lights[] = {
-        {"0,5,0", true, "", {0, 5, 0}, ""},
-        {"2,0,5,0", true, "", {2, 0, 5, 0}, ""},
-        {"0,5,0,1,0,0", true, "", {0, 5, 0, 1, 0, 0}, ""},
-        {"2,0,5,0,1,0,0", true, "", {2, 0, 5, 0, 1, 0, 0}, ""},
-        {"2,0,5,0,1",
-         false,
-         "",
-         {},
-         R"(light "2,0,5,0,1": expects [n,]x,y,z[,r,g,b] (3, 4, 6 or 7 numbers), got 5 fields)"},
-        {"2,0,5,0,1,0,0,0",
-         false,
-         "",
-         {},
-         R"(light "2,0,5,0,1,0,0,0": expects [n,]x,y,z[,r,g,b] (3, 4, 6 or 7 numbers), got 8 fields)"},
-    };
-    for (const FormCase& c : lights) {
-        Check(kLight, c);
+    {kLight, {"0,5,0", true, "", {0, 5, 0}, ""}},
+    {kLight, {"2,0,5,0", true, "", {2, 0, 5, 0}, ""}},
+    {kLight, {"0,5,0,1,0,0", true, "", {0, 5, 0, 1, 0, 0}, ""}},
+    {kLight, {"2,0,5,0,1,0,0", true, "", {2, 0, 5, 0, 1, 0, 0}, ""}},
+    {kLight,
+     {"2,0,5,0,1",
+      false,
+      "",
+      {},
+      R"(light "2,0,5,0,1": expects [n,]x,y,z[,r,g,b] (3, 4, 6 or 7 numbers), got 5 fields)"}},
+    {kLight,
+     {"2,0,5,0,1,0,0,0",
+      false,
+      "",
+      {},
+      R"(light "2,0,5,0,1,0,0,0": expects [n,]x,y,z[,r,g,b] (3, 4, 6 or 7 numbers), got 8 fields)"}},
+    {kKey, {"intro,1.5,0,1,5,0,0,0", true, "intro", {1.5, 0, 1, 5, 0, 0, 0}, ""}},
+    {kKey, {"2,1.5,0,1,5,0,0,0", true, "2", {1.5, 0, 1, 5, 0, 0, 0}, ""}},
+    {kKey,
+     {",1.5,0,1,5,0,0,0",
+      false,
+      "",
+      {},
+      R"(key ",1.5,0,1,5,0,0,0": the name is missing; expects name,seconds,ex,ey,ez,tx,ty,tz (a name and 7 numbers))"}},
+    {kKey,
+     {"intro,1.5,0,1,5",
+      false,
+      "",
+      {},
+      R"(key "intro,1.5,0,1,5": expects name,seconds,ex,ey,ez,tx,ty,tz (a name and 7 numbers), got 4 fields)"}},
+    {kFly, {"intro", true, "intro", {}, ""}},
+    {kFly, {"", false, "", {}, R"(fly "": the name is missing; expects name (a name))"}},
+    {kFly, {"intro,2", false, "", {}, R"(fly "intro,2": expects name (a name), got 1 field)"}},
+    {kPush, {"", true, "", {}, ""}},
+    {kPush, {"1", false, "", {}, R"(push "1": takes no arguments, got 1 field)"}},
+    {kColor,
+     {"0.2;0.3;0.4",
+      false,
+      "",
+      {},
+      R"(color "0.2;0.3;0.4": expects r,g,b[,a] (3 or 4 numbers), got 1 field (separate the numbers with commas: the player removes spaces))"}},
+};
+
+TEST(ReadArgumentsTest, ReadsEachFormAndNamesEveryMistake) {
+    for (const FormCheck& check : kFormChecks) {
+        Check(check.form, check.c);
     }
-    const FormCase keys[] = {
-        {"intro,1.5,0,1,5,0,0,0", true, "intro", {1.5, 0, 1, 5, 0, 0, 0}, ""},
-        {"2,1.5,0,1,5,0,0,0", true, "2", {1.5, 0, 1, 5, 0, 0, 0}, ""},
-        {",1.5,0,1,5,0,0,0",
-         false,
-         "",
-         {},
-         R"(key ",1.5,0,1,5,0,0,0": the name is missing; expects name,seconds,ex,ey,ez,tx,ty,tz (a name and 7 numbers))"},
-        {"intro,1.5,0,1,5",
-         false,
-         "",
-         {},
-         R"(key "intro,1.5,0,1,5": expects name,seconds,ex,ey,ez,tx,ty,tz (a name and 7 numbers), got 4 fields)"},
-    };
-    for (const FormCase& c : keys) {
-        Check(kKey, c);
-    }
-    Check(kFly, {"intro", true, "intro", {}, ""});
-    Check(kFly, {"", false, "", {}, R"(fly "": the name is missing; expects name (a name))"});
-    Check(kFly, {"intro,2", false, "", {}, R"(fly "intro,2": expects name (a name), got 1 field)"});
-    Check(kPush, {"", true, "", {}, ""});
-    Check(kPush, {"1", false, "", {}, R"(push "1": takes no arguments, got 1 field)"});
-    Check(
-        kColor,
-        {"0.2;0.3;0.4",
-         false,
-         "",
-         {},
-         R"(color "0.2;0.3;0.4": expects r,g,b[,a] (3 or 4 numbers), got 1 field (separate the numbers with commas: the player removes spaces))"});
 }
 
 TEST(ReportOnceTest, EachDistinctLineOnce) {
