@@ -165,6 +165,10 @@ uint32_t U32At(const std::string& bytes, size_t at) {
     return value;
 }
 
+// The tracks the recorded editor knows, by the numbers its commands give them.
+const std::vector<std::string> kRecordedTracks = {"clear.r", "clear.g", "clear.b", "camera:rot.y",
+                                                  "new.track"};
+
 class EditSyncTest : public EditTest {
 protected:
     EditSyncTest() { HostState().RunKind = QUORIN_RUN_EDIT; }
@@ -217,6 +221,51 @@ protected:
         return draw + " " + alpha;
     }
 
+    // What shows that the editor's command `b` took effect in the demo.
+    std::function<bool()> Effect(const std::string& b) {
+        switch (static_cast<uint8_t>(b[0])) {
+        case 0: { // SET_KEY
+            const std::string name = kRecordedTracks.at(U32At(b, 1));
+            const TSyncKey key{static_cast<int32_t>(U32At(b, 5)), 0, static_cast<uint8_t>(b[13])};
+            const uint32_t bits = U32At(b, 9);
+            TSyncKey expected = key;
+            std::memcpy(&expected.Value, &bits, 4);
+            return [=, this] {
+                for (const TSyncKey& k : Track(name).Keys()) {
+                    if (k == expected) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+        }
+        case 1: { // DELETE_KEY
+            const std::string name = kRecordedTracks.at(U32At(b, 1));
+            const auto row = static_cast<int32_t>(U32At(b, 5));
+            return [=, this] {
+                for (const TSyncKey& k : Track(name).Keys()) {
+                    if (k.Row == row) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+        }
+        case 3: { // SET_ROW: the demo's time (and the music) at the row, 50 ms a row
+            const int32_t ms = static_cast<int32_t>(U32At(b, 1)) * 50;
+            return [=, this] { return demo->CurrentTime() == ms; };
+        }
+        case 4: { // PAUSE
+            const bool paused = b[1] != 0;
+            return [=, this] { return playback.Paused() == paused; };
+        }
+        case 5: // SAVE_TRACKS
+            return [this] { return std::filesystem::exists(dir / "sync_new.track.track"); };
+        default: // the greeting: what the demo sends next shows it was taken
+            return [] { return true; };
+        }
+    }
+
     void Connect() {
         sync = std::make_unique<TEditSync>(TEditorAddress{"127.0.0.1", editor.Port()});
         ASSERT_TRUE(editor.Accept([this] { Frame(); }));
@@ -235,8 +284,6 @@ TEST_F(EditSyncTest, ARecordedEditorSessionHasEveryEffectInOrder) {
                                dir / "sync.rocket");
     demo = LoadDemo();
     Connect();
-    const std::vector<std::string> names = {"clear.r", "clear.g", "clear.b", "camera:rot.y",
-                                            "new.track"};
     for (const TRecorded& entry : Transcript()) {
         SCOPED_TRACE(entry.meaning);
         if (entry.fromDemo) {
@@ -244,55 +291,7 @@ TEST_F(EditSyncTest, ARecordedEditorSessionHasEveryEffectInOrder) {
             continue;
         }
         editor.Write(entry.bytes);
-        const std::string& b = entry.bytes;
-        std::function<bool()> done = [] { return true; };
-        switch (static_cast<uint8_t>(b[0])) {
-        case 0: { // SET_KEY
-            const std::string name = names.at(U32At(b, 1));
-            const TSyncKey key{static_cast<int32_t>(U32At(b, 5)), 0, static_cast<uint8_t>(b[13])};
-            const uint32_t bits = U32At(b, 9);
-            TSyncKey expected = key;
-            std::memcpy(&expected.Value, &bits, 4);
-            done = [=, this] {
-                for (const TSyncKey& k : Track(name).Keys()) {
-                    if (k == expected) {
-                        return true;
-                    }
-                }
-                return false;
-            };
-            break;
-        }
-        case 1: { // DELETE_KEY
-            const std::string name = names.at(U32At(b, 1));
-            const auto row = static_cast<int32_t>(U32At(b, 5));
-            done = [=, this] {
-                for (const TSyncKey& k : Track(name).Keys()) {
-                    if (k.Row == row) {
-                        return false;
-                    }
-                }
-                return true;
-            };
-            break;
-        }
-        case 3: { // SET_ROW: the demo's time (and the music) at the row, 50 ms a row
-            const int32_t ms = static_cast<int32_t>(U32At(b, 1)) * 50;
-            done = [=, this] { return demo->CurrentTime() == ms; };
-            break;
-        }
-        case 4: { // PAUSE
-            const bool paused = b[1] != 0;
-            done = [=, this] { return playback.Paused() == paused; };
-            break;
-        }
-        case 5: // SAVE_TRACKS
-            done = [this] { return std::filesystem::exists(dir / "sync_new.track.track"); };
-            break;
-        default: // the greeting: what the demo sends next shows it was taken
-            break;
-        }
-        EXPECT_TRUE(WaitFor(done, step));
+        EXPECT_TRUE(WaitFor(Effect(entry.bytes), step));
     }
     // At row 2, with the key at row 2 deleted again.
     Frame();
