@@ -147,18 +147,8 @@ std::string Number(double value) {
     return text;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    Settings settings;
-    if (!ParseArguments(argc, argv, settings)) {
-        std::fprintf(stderr,
-                     "usage: %s --music FILE.mp3 --out FILE.json [--seconds 60] "
-                     "[--stalls N] [--stall-ms 500]\n",
-                     argv[0]);
-        return 64;
-    }
-    // A demo folder of its own: an empty project and the music.
+// A demo folder of its own: an empty project and the music.
+fs::path MakeDemoFolder(const Settings& settings) {
     const fs::path folder =
         fs::temp_directory_path() / ("quorin-drift-" + std::to_string(getpid()));
     fs::create_directories(folder);
@@ -166,9 +156,21 @@ int main(int argc, char** argv) {
                   fs::copy_options::overwrite_existing);
     std::ofstream(folder / kProjectFileName)
         << "version2\n1\n0\n0\n\n\n\n\n\nDrift\n0\nmain\n-1\n0\n-1\n0\n100000\n-1\n";
-    const fs::path out = fs::absolute(settings.out);
-    fs::current_path(folder);
+    return folder;
+}
 
+// What one run measured.
+struct Measurement {
+    std::string driver; // SDL's audio driver
+    long frames = 0;
+    Drift ticks;
+    Drift music;
+    double wall = 0; // seconds
+    double cpu = 0;  // seconds
+};
+
+// Plays the demo folder in the current directory under both clocks for `settings.seconds`.
+Measurement Measure(const Settings& settings) {
     SDL_Init(SDL_INIT_TIMER);
     TSdlMusicOutput output;
     auto connect = [&output](TDemo& demo) {
@@ -188,48 +190,68 @@ int main(int argc, char** argv) {
     TPlayback musicPlayback;
     musicPlayback.SetClockSource(TClockSource::Music);
 
+    Measurement result;
     const pid_t staller = StartStalls(settings);
     const double start = MonotonicSeconds();
     const double cpuStart = CpuSeconds();
-    Drift tickDrift;
-    Drift musicDrift;
     int32_t lastReported = -1;
-    long frames = 0;
     double now = start;
     while ((now = MonotonicSeconds()) - start < settings.seconds) {
         int32_t reported = 0;
         const bool fresh = ticks.Music->PlayPosition(reported) && reported != lastReported;
         tickPlayback.RunFrame(ticks);
         musicPlayback.RunFrame(music);
-        ++frames;
+        ++result.frames;
         if (fresh) {
             lastReported = reported;
-            tickDrift.Add(now - start, ticks.CurrentTime() - reported);
-            musicDrift.Add(now - start, music.CurrentTime() - reported);
+            result.ticks.Add(now - start, ticks.CurrentTime() - reported);
+            result.music.Add(now - start, music.CurrentTime() - reported);
         }
         SDL_Delay(2);
     }
-    const double wall = MonotonicSeconds() - start;
-    const double cpu = CpuSeconds() - cpuStart;
+    result.wall = MonotonicSeconds() - start;
+    result.cpu = CpuSeconds() - cpuStart;
     if (staller != 0) {
         waitpid(staller, nullptr, 0);
     }
-
     const char* driver = SDL_GetCurrentAudioDriver();
+    result.driver = driver != nullptr ? driver : "none";
+    return result;
+}
+
+// The JSON object to `out`, and one line on standard output.
+void Report(const fs::path& out, const Settings& settings, const Measurement& m) {
     std::ofstream json(out);
-    json << "{\"driver\": \"" << (driver != nullptr ? driver : "none") << "\", "
+    json << "{\"driver\": \"" << m.driver << "\", "
          << "\"seconds\": " << settings.seconds << ", \"stalls\": " << settings.stalls
-         << ", \"stall_ms\": " << settings.stallMs << ", \"frames\": " << frames
-         << ", \"reports\": " << tickDrift.samples.size() << ", \"wall_s\": " << wall
-         << ", \"cpu_s\": " << cpu << ", "
-         << "\"ticks\": {\"end_ms\": " << Number(tickDrift.AtEnd(wall))
-         << ", \"largest_ms\": " << Number(tickDrift.LargestMagnitude()) << "}, "
-         << "\"music\": {\"end_ms\": " << Number(musicDrift.AtEnd(wall))
-         << ", \"largest_ms\": " << Number(musicDrift.LargestMagnitude()) << "}}\n";
+         << ", \"stall_ms\": " << settings.stallMs << ", \"frames\": " << m.frames
+         << ", \"reports\": " << m.ticks.samples.size() << ", \"wall_s\": " << m.wall
+         << ", \"cpu_s\": " << m.cpu << ", "
+         << "\"ticks\": {\"end_ms\": " << Number(m.ticks.AtEnd(m.wall))
+         << ", \"largest_ms\": " << Number(m.ticks.LargestMagnitude()) << "}, "
+         << "\"music\": {\"end_ms\": " << Number(m.music.AtEnd(m.wall))
+         << ", \"largest_ms\": " << Number(m.music.LargestMagnitude()) << "}}\n";
     std::printf("%s: ticks %+.0f ms (largest %.0f), music %+.0f ms (largest %.0f) after %.1f s\n",
-                driver != nullptr ? driver : "none", tickDrift.AtEnd(wall),
-                tickDrift.LargestMagnitude(), musicDrift.AtEnd(wall), musicDrift.LargestMagnitude(),
-                wall);
+                m.driver.c_str(), m.ticks.AtEnd(m.wall), m.ticks.LargestMagnitude(),
+                m.music.AtEnd(m.wall), m.music.LargestMagnitude(), m.wall);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    if (!ParseArguments(argc, argv, settings)) {
+        std::fprintf(stderr,
+                     "usage: %s --music FILE.mp3 --out FILE.json [--seconds 60] "
+                     "[--stalls N] [--stall-ms 500]\n",
+                     argv[0]);
+        return 64;
+    }
+    const fs::path folder = MakeDemoFolder(settings);
+    const fs::path out = fs::absolute(settings.out);
+    fs::current_path(folder);
+    const Measurement measured = Measure(settings);
+    Report(out, settings, measured);
     fs::current_path(fs::temp_directory_path());
     std::error_code ignored;
     fs::remove_all(folder, ignored);
