@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -10,6 +12,15 @@ struct ParseCase {
     const char* text;
     std::int32_t expected;
 };
+
+// The case as its test's name shows it: the text, quoted and escaped, and the number read. Without
+// this the name would show the case's bytes, the text's address among them, and change with
+// every build.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << (c.text == nullptr ? std::string("no text")
+                              : testing::PrintToString(std::string(c.text)))
+        << " reads " << c.expected;
+}
 
 class ParseIntTest : public ::testing::TestWithParam<ParseCase> {};
 
