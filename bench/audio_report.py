@@ -8,7 +8,13 @@ def report_section(tables, cube_frame, summary, cell, fmt_time, yes_no):
     them); adds its goals to `summary` as (text, goals met, goals judged). `cube_frame` is the
     cube field's frame in CPU ns (None when not run); `cell`, `fmt_time` and `yes_no` are
     report.py's ways of writing an entry, a time and a verdict."""
-    out = ["## 8. The soundtrack: a frame's analysis, decoding, the first content frame\n"]
+    out = ["## 8. The soundtrack: a frame's analysis, decoding, the first content frame\n",
+           "Measured by `bench/run`, which runs `build-bench/bench/bench_audio "
+           "--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true` (tables 8a "
+           "and 8b) and `build-bench/bench/bench_startup --benchmark_repetitions=3 "
+           "--benchmark_enable_random_interleaving=true` (8c, with table 5a), each with "
+           "`--benchmark_report_aggregates_only=true`; the variants of a table alternate in "
+           "one run.\n"]
     out += frame_table(tables.get("audio-frame", {}), cube_frame, summary, cell, fmt_time,
                        yes_no)
     out += decode_table(tables.get("audio-decode", {}), tables.get("audio-analyse", {}),
