@@ -45,7 +45,7 @@ bool ApplyFolder(const std::string& value, std::string& folder) {
 
 // The options with the --help text beside each: two spaces, the option and its value, and the
 // text from the 25th column on, lines after the first indented as far.
-constexpr TOptionSpec kOptionTable[] = {
+constexpr TOptionEntry kOptionTable[] = {
     {TOptionId::Windowed, "--windowed", TOptionValue::None, "", kDemoRuns,
      "play in a normal 800 x 600 window", "",
      [](const std::string&, PlayerOptions& o) {
@@ -175,7 +175,7 @@ constexpr TOptionSpec kOptionTable[] = {
      "show the version and exit", "", [](const std::string&, PlayerOptions&) { return true; }},
 };
 
-// OptionSpec finds an entry by its place.
+// OptionEntry finds an entry by its place.
 constexpr bool InTheOrderOfTheIds() {
     for (size_t i = 0; i < std::size(kOptionTable); ++i) {
         if (static_cast<size_t>(kOptionTable[i].id) != i) {
@@ -188,18 +188,18 @@ static_assert(InTheOrderOfTheIds(), "the table lists every option in the order o
 
 } // namespace
 
-std::span<const TOptionSpec> OptionTable() {
+std::span<const TOptionEntry> OptionTable() {
     return kOptionTable;
 }
 
-const TOptionSpec& OptionSpec(TOptionId id) {
+const TOptionEntry& OptionEntry(TOptionId id) {
     return kOptionTable[static_cast<size_t>(id)];
 }
 
-const TOptionSpec* FindOptionSpec(const std::string& name) {
-    for (const TOptionSpec& spec : kOptionTable) {
-        if (name == spec.name) {
-            return &spec;
+const TOptionEntry* FindOptionEntry(const std::string& name) {
+    for (const TOptionEntry& entry : kOptionTable) {
+        if (name == entry.name) {
+            return &entry;
         }
     }
     return nullptr;

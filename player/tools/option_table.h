@@ -49,7 +49,7 @@ enum class TOptionValue {
     Files,        // the rest of the command line (--convert FROM TO)
 };
 
-struct TOptionSpec {
+struct TOptionEntry {
     TOptionId id;
     const char* name;      // "--start"
     TOptionValue value;    // TOptionValue::None: a switch
@@ -66,10 +66,10 @@ struct TOptionSpec {
 };
 
 // The table, in the order --help lists it.
-std::span<const TOptionSpec> OptionTable();
+std::span<const TOptionEntry> OptionTable();
 
 // The entry of `id`; every id has one.
-const TOptionSpec& OptionSpec(TOptionId id);
+const TOptionEntry& OptionEntry(TOptionId id);
 
 // The entry named `name` ("--start"), or null when there is none.
-const TOptionSpec* FindOptionSpec(const std::string& name);
+const TOptionEntry* FindOptionEntry(const std::string& name);

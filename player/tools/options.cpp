@@ -36,20 +36,20 @@ ParsedOptions Failure(const std::string& error) {
 
 // The options a command line gives and whether it names a demo folder.
 struct TCommandLine {
-    std::vector<const TOptionSpec*> given; // in the order of the command line
+    std::vector<const TOptionEntry*> given; // in the order of the command line
     bool haveDir = false;
 
     bool Has(TOptionId id) const {
         return std::any_of(given.begin(), given.end(),
-                           [id](const TOptionSpec* spec) { return spec->id == id; });
+                           [id](const TOptionEntry* entry) { return entry->id == id; });
     }
 
     // The first option given, in the order of the table, that `refused` holds for; null when
     // there is none. The table's order decides which of several faults a message names.
-    template <class Predicate> const TOptionSpec* FirstInTable(Predicate refused) const {
-        for (const TOptionSpec& spec : OptionTable()) {
-            if (Has(spec.id) && refused(spec)) {
-                return &spec;
+    template <class Predicate> const TOptionEntry* FirstInTable(Predicate refused) const {
+        for (const TOptionEntry& entry : OptionTable()) {
+            if (Has(entry.id) && refused(entry)) {
+                return &entry;
             }
         }
         return nullptr;
@@ -63,14 +63,14 @@ std::string ReadOption(const std::vector<std::string>& args, size_t& i, PlayerOp
     const std::string& arg = args[i];
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const TOptionSpec* spec = arg.rfind("--", 0) == 0 ? FindOptionSpec(name) : nullptr;
+    const TOptionEntry* entry = arg.rfind("--", 0) == 0 ? FindOptionEntry(name) : nullptr;
     // --convert's own options only begin a command line (ParseConvert).
-    if (spec == nullptr || spec->scope == kConvertRun) {
+    if (entry == nullptr || entry->scope == kConvertRun) {
         return "unknown option '" + name + "'";
     }
-    line.given.push_back(spec);
+    line.given.push_back(entry);
     std::string value;
-    if (spec->value != TOptionValue::None) {
+    if (entry->value != TOptionValue::None) {
         if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
         } else if (i + 1 < args.size()) {
@@ -81,10 +81,10 @@ std::string ReadOption(const std::vector<std::string>& args, size_t& i, PlayerOp
     } else if (equals != std::string::npos) {
         return "option '" + name + "' takes no value";
     }
-    if (!spec->apply(value, options)) {
-        const std::string error = name + " wants " + spec->wants;
+    if (!entry->apply(value, options)) {
+        const std::string error = name + " wants " + entry->wants;
         // A path is refused only when it is empty.
-        return spec->value == TOptionValue::Folder ? error : error + " (got '" + value + "')";
+        return entry->value == TOptionValue::Folder ? error : error + " (got '" + value + "')";
     }
     return "";
 }
@@ -130,16 +130,16 @@ std::string RefuseBesideCheck(const TCommandLine& line) {
     if (line.Has(TOptionId::Capture)) {
         return "--check reads a demo without playing it; it cannot capture one";
     }
-    const auto plays = [](const TOptionSpec& spec) {
-        return (spec.scope & kCheckRun) == 0 && (spec.scope & (kPlayRun | kEditRun)) != 0;
+    const auto plays = [](const TOptionEntry& entry) {
+        return (entry.scope & kCheckRun) == 0 && (entry.scope & (kPlayRun | kEditRun)) != 0;
     };
-    if (const TOptionSpec* spec = line.FirstInTable(plays)) {
-        return std::string("--check reads a demo without playing it; ") + spec->name +
+    if (const TOptionEntry* entry = line.FirstInTable(plays)) {
+        return std::string("--check reads a demo without playing it; ") + entry->name +
                " does not go with it";
     }
-    const auto folder = [](const TOptionSpec& spec) { return spec.scope == kFolderRun; };
-    if (const TOptionSpec* spec = line.FirstInTable(folder)) {
-        return std::string("--check reads a demo; ") + spec->name + " does not go with it";
+    const auto folder = [](const TOptionEntry& entry) { return entry.scope == kFolderRun; };
+    if (const TOptionEntry* entry = line.FirstInTable(folder)) {
+        return std::string("--check reads a demo; ") + entry->name + " does not go with it";
     }
     return "";
 }
@@ -147,11 +147,11 @@ std::string RefuseBesideCheck(const TCommandLine& line) {
 // --new-demo or --bundle with an option that plays, or --new-demo with a demo folder.
 std::string RefuseBesideFolderWork(const TCommandLine& line, const PlayerOptions& options) {
     const char* command =
-        OptionSpec(line.Has(TOptionId::NewDemo) ? TOptionId::NewDemo : TOptionId::Bundle).name;
+        OptionEntry(line.Has(TOptionId::NewDemo) ? TOptionId::NewDemo : TOptionId::Bundle).name;
     // The first such option on the command line.
-    for (const TOptionSpec* spec : line.given) {
-        if ((spec->scope & kFolderRun) == 0) {
-            return std::string(command) + " plays nothing; " + spec->name + " does not go with it";
+    for (const TOptionEntry* entry : line.given) {
+        if ((entry->scope & kFolderRun) == 0) {
+            return std::string(command) + " plays nothing; " + entry->name + " does not go with it";
         }
     }
     if (line.Has(TOptionId::NewDemo) && line.haveDir) {
@@ -163,9 +163,9 @@ std::string RefuseBesideFolderWork(const TCommandLine& line, const PlayerOptions
 
 // A capture: what does not go with one, a frame rate, and frame times in range.
 std::string RefuseInCapture(const TCommandLine& line, const PlayerOptions& options) {
-    const auto refused = [](const TOptionSpec& spec) { return (spec.scope & kCaptureRun) == 0; };
-    if (const TOptionSpec* spec = line.FirstInTable(refused)) {
-        return std::string(spec->name) +
+    const auto refused = [](const TOptionEntry& entry) { return (entry.scope & kCaptureRun) == 0; };
+    if (const TOptionEntry* entry = line.FirstInTable(refused)) {
+        return std::string(entry->name) +
                " does not apply to a capture, whose frames keep their own clock";
     }
     if (!line.Has(TOptionId::Fps)) {
@@ -199,9 +199,9 @@ std::string RefuseCombination(const TCommandLine& line, const PlayerOptions& opt
         return RefuseInCapture(line, options);
     }
     // Play, edit or check: what is left outside the run only applies to a capture.
-    const auto refused = [run](const TOptionSpec& spec) { return (spec.scope & run) == 0; };
-    if (const TOptionSpec* spec = line.FirstInTable(refused)) {
-        return std::string(spec->name) + " only applies to a capture (--capture OUT)";
+    const auto refused = [run](const TOptionEntry& entry) { return (entry.scope & run) == 0; };
+    if (const TOptionEntry* entry = line.FirstInTable(refused)) {
+        return std::string(entry->name) + " only applies to a capture (--capture OUT)";
     }
     return "";
 }
@@ -213,14 +213,14 @@ ParsedOptions ParseConvert(const std::vector<std::string>& args) {
     parsed.run = kConvertRun;
     std::vector<std::string> files;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == OptionSpec(TOptionId::Force).name) {
+        if (args[i] == OptionEntry(TOptionId::Force).name) {
             parsed.options.force = true;
         } else {
             files.push_back(args[i]);
         }
     }
     if (files.size() != 2) {
-        const TOptionSpec& convert = OptionSpec(TOptionId::Convert);
+        const TOptionEntry& convert = OptionEntry(TOptionId::Convert);
         return Failure(std::string(convert.name) + " takes " + convert.wants);
     }
     parsed.options.convertFrom = files[0];
@@ -301,7 +301,7 @@ bool ParseFrameRange(const std::string& text, int64_t& first, int64_t& last) {
 }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == OptionSpec(TOptionId::Convert).name) {
+    if (!args.empty() && args[0] == OptionEntry(TOptionId::Convert).name) {
         return ParseConvert(args);
     }
     ParsedOptions parsed;
@@ -347,13 +347,13 @@ std::string HelpText(const std::string& program) {
         "Plug-ins missing from the demo's folder come from QUORIN_PLUGIN_PATH (folders\n"
         "separated by colons), then from the installation.\n"
         "\n";
-    for (const TOptionSpec& spec : OptionTable()) {
-        if (*spec.help == '\0') {
+    for (const TOptionEntry& entry : OptionTable()) {
+        if (*entry.help == '\0') {
             continue;
         }
-        std::string left = std::string("  ") + spec.name;
-        if (spec.value != TOptionValue::None) {
-            left += std::string(" ") + spec.valueName;
+        std::string left = std::string("  ") + entry.name;
+        if (entry.value != TOptionValue::None) {
+            left += std::string(" ") + entry.valueName;
         }
         if (left.size() + 2 > kHelpColumn) {
             text += left + "\n";
@@ -361,7 +361,7 @@ std::string HelpText(const std::string& program) {
         }
         left.resize(kHelpColumn, ' ');
         text += left;
-        for (const char c : std::string_view(spec.help)) {
+        for (const char c : std::string_view(entry.help)) {
             text += c;
             if (c == '\n') {
                 text += std::string(kHelpColumn, ' ');

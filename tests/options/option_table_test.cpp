@@ -26,8 +26,8 @@ std::string Joined(const std::vector<std::string>& args) {
 }
 
 // A value of the kind `value` that the option takes.
-std::string GoodValue(const TOptionSpec& spec) {
-    switch (spec.value) {
+std::string GoodValue(const TOptionEntry& entry) {
+    switch (entry.value) {
     case TOptionValue::None:
         return "";
     case TOptionValue::Seconds:
@@ -52,11 +52,11 @@ std::string GoodValue(const TOptionSpec& spec) {
 }
 
 // The option, with a good value when it takes one.
-std::vector<std::string> Given(const TOptionSpec& spec) {
-    if (spec.value == TOptionValue::None) {
-        return {spec.name};
+std::vector<std::string> Given(const TOptionEntry& entry) {
+    if (entry.value == TOptionValue::None) {
+        return {entry.name};
     }
-    return {spec.name, GoodValue(spec)};
+    return {entry.name, GoodValue(entry)};
 }
 
 // The smallest command line of each kind of run.
@@ -73,10 +73,10 @@ const RunLine kRunLines[] = {
 };
 
 // The options whose presence picks the kind of run: added to a plain play, they change it.
-bool PicksTheRun(const TOptionSpec& spec) {
+bool PicksTheRun(const TOptionEntry& entry) {
     for (const TOptionId id : {TOptionId::Edit, TOptionId::Capture, TOptionId::Check,
                                TOptionId::NewDemo, TOptionId::Bundle}) {
-        if (spec.id == id) {
+        if (entry.id == id) {
             return true;
         }
     }
@@ -85,49 +85,49 @@ bool PicksTheRun(const TOptionSpec& spec) {
 
 TEST(OptionTableTest, EntriesAreWhole) {
     std::set<std::string> names;
-    for (const TOptionSpec& spec : OptionTable()) {
-        const std::string name = spec.name;
+    for (const TOptionEntry& entry : OptionTable()) {
+        const std::string name = entry.name;
         SCOPED_TRACE(name);
         EXPECT_TRUE(names.insert(name).second) << "twice in the table";
-        EXPECT_EQ(&OptionSpec(spec.id), &spec);
-        EXPECT_EQ(FindOptionSpec(name), &spec);
+        EXPECT_EQ(&OptionEntry(entry.id), &entry);
+        EXPECT_EQ(FindOptionEntry(name), &entry);
         ASSERT_GT(name.size(), 2u);
         EXPECT_EQ(name.substr(0, 2), "--");
         EXPECT_EQ(name.find_first_not_of("-abcdefghijklmnopqrstuvwxyz", 2), std::string::npos);
-        EXPECT_EQ(*spec.valueName == '\0', spec.value == TOptionValue::None);
-        EXPECT_EQ(*spec.wants == '\0', spec.value == TOptionValue::None);
-        EXPECT_NE(spec.scope & kEveryRun, 0u);
+        EXPECT_EQ(*entry.valueName == '\0', entry.value == TOptionValue::None);
+        EXPECT_EQ(*entry.wants == '\0', entry.value == TOptionValue::None);
+        EXPECT_NE(entry.scope & kEveryRun, 0u);
         // Only --convert's own command line is read apart.
-        EXPECT_EQ(spec.apply == nullptr, spec.scope == kConvertRun);
+        EXPECT_EQ(entry.apply == nullptr, entry.scope == kConvertRun);
     }
-    EXPECT_EQ(FindOptionSpec("--nothing"), nullptr);
-    EXPECT_EQ(FindOptionSpec("windowed"), nullptr);
+    EXPECT_EQ(FindOptionEntry("--nothing"), nullptr);
+    EXPECT_EQ(FindOptionEntry("windowed"), nullptr);
 }
 
 // Each option is taken in every run its scope names, with a value of its kind, and refused in
 // every other run (--convert's own options are read apart, below).
 TEST(OptionTableTest, TheParserTakesEachOptionInTheRunsOfItsScopeOnly) {
-    for (const TOptionSpec& spec : OptionTable()) {
-        if (spec.scope == kConvertRun) {
+    for (const TOptionEntry& entry : OptionTable()) {
+        if (entry.scope == kConvertRun) {
             continue;
         }
         for (const RunLine& line : kRunLines) {
-            if (line.run == kPlayRun && PicksTheRun(spec)) {
+            if (line.run == kPlayRun && PicksTheRun(entry)) {
                 continue;
             }
             std::vector<std::string> args = line.args;
-            const std::vector<std::string> option = Given(spec);
+            const std::vector<std::string> option = Given(entry);
             args.insert(args.end(), option.begin(), option.end());
             SCOPED_TRACE(Joined(args));
             const ParsedOptions parsed = ParseOptions(args);
-            if ((spec.scope & line.run) == 0) {
+            if ((entry.scope & line.run) == 0) {
                 EXPECT_EQ(parsed.action, OptionsAction::Error);
                 continue;
             }
             ASSERT_NE(parsed.action, OptionsAction::Error) << parsed.error;
-            if (spec.id == TOptionId::Help || spec.id == TOptionId::Version) {
-                EXPECT_EQ(parsed.action, spec.id == TOptionId::Help ? OptionsAction::Help
-                                                                    : OptionsAction::Version);
+            if (entry.id == TOptionId::Help || entry.id == TOptionId::Version) {
+                EXPECT_EQ(parsed.action, entry.id == TOptionId::Help ? OptionsAction::Help
+                                                                     : OptionsAction::Version);
             } else {
                 EXPECT_EQ(parsed.run, line.run);
             }
@@ -155,17 +155,17 @@ TEST(OptionTableTest, OptionsThatPickARunPickIt) {
 }
 
 TEST(OptionTableTest, EveryOptionSaysWhenItsValueIsMissingOrUnwanted) {
-    for (const TOptionSpec& spec : OptionTable()) {
-        if (spec.scope == kConvertRun) {
+    for (const TOptionEntry& entry : OptionTable()) {
+        if (entry.scope == kConvertRun) {
             continue;
         }
-        const std::string name = spec.name;
+        const std::string name = entry.name;
         const ParsedOptions parsed =
-            ParseOptions({spec.value == TOptionValue::None ? name + "=yes" : name});
+            ParseOptions({entry.value == TOptionValue::None ? name + "=yes" : name});
         EXPECT_EQ(parsed.action, OptionsAction::Error) << name;
         EXPECT_EQ(parsed.error,
                   "option '" + name + "' " +
-                      (spec.value == TOptionValue::None ? "takes no value" : "needs a value"));
+                      (entry.value == TOptionValue::None ? "takes no value" : "needs a value"));
     }
 }
 
@@ -182,16 +182,16 @@ TEST(OptionTableTest, EveryOptionSaysWhatItsValueMustBe) {
         {TOptionValue::Folder, {""}},
     };
     int checked = 0;
-    for (const TOptionSpec& spec : OptionTable()) {
+    for (const TOptionEntry& entry : OptionTable()) {
         for (const auto& [kind, values] : malformed) {
-            if (kind != spec.value) {
+            if (kind != entry.value) {
                 continue;
             }
             for (const std::string& value : values) {
-                const std::string arg = std::string(spec.name) + "=" + value;
+                const std::string arg = std::string(entry.name) + "=" + value;
                 const ParsedOptions parsed = ParseOptions({arg});
                 EXPECT_EQ(parsed.action, OptionsAction::Error) << arg;
-                const std::string wants = std::string(spec.name) + " wants " + spec.wants;
+                const std::string wants = std::string(entry.name) + " wants " + entry.wants;
                 EXPECT_EQ(parsed.error,
                           kind == TOptionValue::Folder ? wants : wants + " (got '" + value + "')");
             }
@@ -199,12 +199,12 @@ TEST(OptionTableTest, EveryOptionSaysWhatItsValueMustBe) {
         }
     }
     // Every option with a value but --convert's has a kind above.
-    for (const TOptionSpec& spec : OptionTable()) {
-        bool listed = spec.value == TOptionValue::None || spec.value == TOptionValue::Files;
+    for (const TOptionEntry& entry : OptionTable()) {
+        bool listed = entry.value == TOptionValue::None || entry.value == TOptionValue::Files;
         for (const auto& [kind, values] : malformed) {
-            listed = listed || kind == spec.value;
+            listed = listed || kind == entry.value;
         }
-        EXPECT_TRUE(listed) << spec.name;
+        EXPECT_TRUE(listed) << entry.name;
     }
     EXPECT_GT(checked, 0);
 }
@@ -212,22 +212,22 @@ TEST(OptionTableTest, EveryOptionSaysWhatItsValueMustBe) {
 TEST(OptionTableTest, HelpListsEveryOptionInTheOrderOfTheTable) {
     const std::string help = HelpText("QuorinPlayerSmall");
     size_t from = 0;
-    for (const TOptionSpec& spec : OptionTable()) {
-        SCOPED_TRACE(spec.name);
-        if (*spec.help == '\0') {
+    for (const TOptionEntry& entry : OptionTable()) {
+        SCOPED_TRACE(entry.name);
+        if (*entry.help == '\0') {
             // Told in another option's lines.
-            EXPECT_NE(help.find(spec.name), std::string::npos);
+            EXPECT_NE(help.find(entry.name), std::string::npos);
             continue;
         }
-        std::string head = std::string("\n  ") + spec.name;
-        if (spec.value != TOptionValue::None) {
-            head += std::string(" ") + spec.valueName;
+        std::string head = std::string("\n  ") + entry.name;
+        if (entry.value != TOptionValue::None) {
+            head += std::string(" ") + entry.valueName;
         }
         const size_t at = help.find(head + " ", from);
         ASSERT_NE(at, std::string::npos);
         // The first line of the text starts in the same column for every option.
         EXPECT_EQ(help.find_first_not_of(' ', at + head.size()), at + 25);
-        const std::string lines = spec.help;
+        const std::string lines = entry.help;
         const std::string first = lines.substr(0, lines.find('\n'));
         EXPECT_EQ(help.substr(at + 25, first.size() + 1), first + "\n");
         from = at + 1;
@@ -237,13 +237,13 @@ TEST(OptionTableTest, HelpListsEveryOptionInTheOrderOfTheTable) {
 // The usage shown under an error names every option that does something, with its value.
 TEST(OptionTableTest, UsageNamesEveryOptionWithItsValue) {
     const std::string usage = UsageText("QuorinPlayerSmall");
-    for (const TOptionSpec& spec : OptionTable()) {
-        if (spec.id == TOptionId::Help || spec.id == TOptionId::Version) {
+    for (const TOptionEntry& entry : OptionTable()) {
+        if (entry.id == TOptionId::Help || entry.id == TOptionId::Version) {
             continue;
         }
-        std::string named = spec.name;
-        if (spec.value != TOptionValue::None) {
-            named += std::string(" ") + spec.valueName;
+        std::string named = entry.name;
+        if (entry.value != TOptionValue::None) {
+            named += std::string(" ") + entry.valueName;
         }
         EXPECT_NE(usage.find(named), std::string::npos) << named;
     }
@@ -305,11 +305,11 @@ TEST(OptionTableTest, ManualPageListsTheOptionsOfTheTable) {
         entry = line == ".TP";
     }
     std::vector<std::string> table;
-    for (const TOptionSpec& spec : OptionTable()) {
-        if (*spec.help != '\0') {
-            table.push_back(spec.value == TOptionValue::None
-                                ? std::string(spec.name)
-                                : std::string(spec.name) + " " + spec.valueName);
+    for (const TOptionEntry& entry : OptionTable()) {
+        if (*entry.help != '\0') {
+            table.push_back(entry.value == TOptionValue::None
+                                ? std::string(entry.name)
+                                : std::string(entry.name) + " " + entry.valueName);
         }
     }
     EXPECT_EQ(listed, table);
@@ -328,7 +328,7 @@ TEST(OptionTableTest, TextsNameOnlyOptionsOfTheTable) {
     for (const auto& [what, text] : texts) {
         ASSERT_FALSE(text.empty()) << what;
         for (const std::string& named : OptionsNamedIn(text)) {
-            EXPECT_NE(FindOptionSpec(named), nullptr) << named << " in the " << what;
+            EXPECT_NE(FindOptionEntry(named), nullptr) << named << " in the " << what;
         }
     }
 }
