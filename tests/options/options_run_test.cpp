@@ -390,4 +390,46 @@ TEST_F(OptionsRunTest, CaptureMakesAVideoWithTheSoundtrack) {
     EXPECT_NE(probe.out.find("audio"), std::string::npos) << probe.out;
 }
 
+// The loudest moment of a video's sound in dB (0 is full scale), or -1000 without sound.
+double LoudestDb(const fs::path& video, const fs::path& workDir) {
+    const ProcessResult run = testing_support::RunProcess(
+        {"ffmpeg", "-v", "info", "-nostdin", "-i", video.string(), "-map", "0:a", "-af",
+         "volumedetect", "-f", "null", "-"},
+        workDir);
+    const size_t at = run.err.find("max_volume: ");
+    return at == std::string::npos ? -1000 : std::atof(run.err.c_str() + at + 12);
+}
+
+// The video gets the soundtrack whatever its format: Ogg Vorbis and tracker modules too.
+TEST_F(OptionsRunTest, CaptureVideoCarriesTheSoundtrackOfEveryFormat) {
+    if (!OnPath("ffmpeg")) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    QUORIN_REQUIRE_CORPUS();
+    MakeRecorderDemo({{"draws", {"rec draw x"}, {0, 100000}}}, false);
+    if (IsSkipped()) {
+        return;
+    }
+    const fs::path corpus = testing_support::CorpusDir();
+    const struct {
+        const char* name;
+        fs::path file;
+    } soundtracks[] = {
+        {"music.ogg", corpus / "rocket" / "rocket-rocket" / "tune.ogg"},
+        {"music.mod", corpus / "music" / "area1-game.mod"},
+        {"music.s3m", corpus / "music" / "autonom.s3m"},
+    };
+    for (const auto& soundtrack : soundtracks) {
+        SCOPED_TRACE(soundtrack.name);
+        fs::copy_file(soundtrack.file, dir_ / "demo" / soundtrack.name);
+        fs::remove_all(dir_ / "out");
+        const ProcessResult result =
+            Run({"--capture", "out", "--fps", "5", "--duration", "2", "demo"});
+        fs::remove(dir_ / "demo" / soundtrack.name);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        // Not silence: the quietest of these (the tune's opening) peaks near -35 dB.
+        EXPECT_GT(LoudestDb(dir_ / "out" / "demo.mp4", dir_.Path()), -60.0) << result.err;
+    }
+}
+
 } // namespace
