@@ -1,6 +1,7 @@
 // shaderbox's state and its view of the player.
 #include "plugin_state.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -8,6 +9,59 @@
 namespace shaderbox {
 
 TState state;
+
+namespace {
+
+// Whether this thread has a GL context current, asked of whichever of EGL and GLX the process
+// has loaded (the window system's library may have loaded them privately, so by file name).
+bool ContextCurrent() {
+    using CurrentContext = void* (*)();
+    const struct {
+        const char* library;
+        const char* query;
+    } apis[] = {{"libEGL.so.1", "eglGetCurrentContext"},
+                {"libGLX.so.0", "glXGetCurrentContext"},
+                {"libGL.so.1", "glXGetCurrentContext"}};
+    for (const auto& api : apis) {
+        void* handle = ::dlopen(api.library, RTLD_NOW | RTLD_NOLOAD);
+        if (handle == nullptr) {
+            continue;
+        }
+        const auto current = reinterpret_cast<CurrentContext>(::dlsym(handle, api.query));
+        const bool made = current != nullptr && current() != nullptr;
+        ::dlclose(handle);
+        if (made) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TState::~TState() {
+    if (!ContextCurrent()) {
+        return;
+    }
+    for (auto& [name, shader] : shaders) {
+        if (shader->program != 0) {
+            glDeleteProgram(shader->program);
+        }
+    }
+    for (auto& [name, buffer] : buffers) {
+        DestroyRenderBuffer(buffer);
+    }
+    for (auto& [file, picture] : pictures) {
+        DestroyTexture(picture);
+    }
+    for (TTexture* texture : {&frameCopy, &previous, &audio, &fft[0], &fft[1], &fft[2]}) {
+        DestroyTexture(*texture);
+    }
+    for (auto& [fence, what] : drawing) {
+        glDeleteSync(fence);
+    }
+    DestroySharedTextures();
+}
 
 const QuorinHost* Host() {
     return QuorinHostServices();

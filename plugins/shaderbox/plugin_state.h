@@ -88,7 +88,17 @@ struct TShader {
     TFileStamp failedStamp; // the version that failed last, not tried again
 };
 
+// What the plug-in made lives in the player's GL context. When the library is unloaded with
+// that context still current (edit mode loads every version of a demo with fresh copies of its
+// plug-ins; a closed window frees the demo first), everything is deleted, so that a long edit
+// session does not pile up the programs, buffers and pictures of every earlier load. Without a
+// current context (the process ending after its window) there is nothing to delete in.
 struct TState {
+    TState() = default;
+    ~TState();
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+
     std::map<std::string, std::unique_ptr<TShader>> shaders;
     std::map<std::string, TRenderBuffer> buffers;
     std::map<std::string, TTexture> pictures; // by file as written

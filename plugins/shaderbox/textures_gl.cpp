@@ -180,8 +180,13 @@ void CheckerPixels(std::vector<uint8_t>& rgba) {
     }
 }
 
+namespace {
+TTexture noise;
+TTexture checker;
+} // namespace
+
 const TTexture& NoiseTexture() {
-    static TTexture texture;
+    TTexture& texture = noise;
     if (texture.name == 0) {
         std::vector<uint8_t> rgba;
         NoisePixels(rgba);
@@ -191,7 +196,7 @@ const TTexture& NoiseTexture() {
 }
 
 const TTexture& CheckerTexture() {
-    static TTexture texture;
+    TTexture& texture = checker;
     if (texture.name == 0) {
         std::vector<uint8_t> rgba;
         CheckerPixels(rgba);
@@ -289,6 +294,21 @@ void ClearRenderBuffer(TRenderBuffer& buffer) {
     }
     glPopAttrib();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawBound));
+}
+
+void DestroyTexture(TTexture& texture) {
+    if (texture.framebuffer != 0) {
+        glDeleteFramebuffers(1, &texture.framebuffer);
+    }
+    if (texture.name != 0) {
+        glDeleteTextures(1, &texture.name);
+    }
+    texture = TTexture{};
+}
+
+void DestroySharedTextures() {
+    DestroyTexture(noise);
+    DestroyTexture(checker);
 }
 
 void DestroyRenderBuffer(TRenderBuffer& buffer) {

@@ -60,6 +60,10 @@ struct TRenderBuffer {
 bool SizeRenderBuffer(TRenderBuffer& buffer, int width, int height, std::string& problem);
 void ClearRenderBuffer(TRenderBuffer& buffer);
 void DestroyRenderBuffer(TRenderBuffer& buffer);
+// Deletes a texture and its copy framebuffer, leaving it empty; and the noise and checker
+// textures every shader shares.
+void DestroyTexture(TTexture& texture);
+void DestroySharedTextures();
 
 // The colour of framebuffer `framebuffer` (0: the window's, read from `windowBuffer`) copied
 // into `texture`, made or remade at width x height (RGBA 8 bits, linear, clamped). A
