@@ -144,9 +144,9 @@ TEST_F(CaptureAnalysisTest, JobsRangesAndALaterStartSeeTheSameAnalysis) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = "case" + std::to_string(&c - cases);
-        const std::map<std::string, std::string> part = Capture(name, c.options);
-        // Every frame of the part is the whole capture's frame at that time.
-        for (const auto& [t, line] : part) {
+        const std::map<std::string, std::string> other = Capture(name, c.options);
+        // Every frame of this capture is the whole capture's frame at that time.
+        for (const auto& [t, line] : other) {
             const auto found = whole.find(t);
             if (found == whole.end()) {
                 ADD_FAILURE() << "a frame at " << t << " ms, which the whole capture lacks";
@@ -154,14 +154,14 @@ TEST_F(CaptureAnalysisTest, JobsRangesAndALaterStartSeeTheSameAnalysis) {
                 EXPECT_EQ(line, found->second);
             }
         }
-        // And the part has all of its frames.
+        // And this capture has all of its frames.
         size_t expected = 0;
         for (const auto& [t, line] : whole) {
             const double ms = std::stod(t);
             if (ms >= c.firstFrame * 1000.0 / kFps - 1 &&
                 (c.lastFrame < 0 || ms <= c.lastFrame * 1000.0 / kFps + 1)) {
                 ++expected;
-                EXPECT_EQ(part.count(t), 1u) << "no frame at " << t << " ms";
+                EXPECT_EQ(other.count(t), 1u) << "no frame at " << t << " ms";
             }
         }
         EXPECT_GT(expected, 5u);
