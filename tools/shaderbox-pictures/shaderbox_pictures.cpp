@@ -7,18 +7,15 @@
 // shaders the pictures show), offscreen, so it needs no display. The soundtrack's analysis is
 // a made-up one.
 #include "player/core/host_services.h"
-#include "player/core/plugin.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
+#include "tools/plugin-pictures/plugin_pictures.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,23 +28,7 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 200; // one frame
 constexpr int kHeight = 150;
 
-class TInstance {
-public:
-    TInstance(const std::string& plugin, const std::string& name) {
-        plugin_.SetID(name);
-        plugin_.LoadLibraryFile((testing_support::BuildDir() / "plugins" / plugin).string());
-        plugin_.Init("0");
-    }
-    bool Ok() const { return plugin_.Loaded(); }
-    void operator()(const std::string& method, const std::string& text) const {
-        plugin_.Execute(method.c_str());
-        plugin_.CallMethod(method, text.c_str());
-    }
-    void Time(int ms) const { plugin_.SetTime(std::to_string(ms).c_str()); }
-
-private:
-    TPlugin plugin_;
-};
+using plugin_pictures::TInstance;
 
 struct TScene {
     TInstance stage{"stagehand", "stage"};
@@ -63,18 +44,12 @@ struct TScene {
     }
 };
 
-// Draws frame `scene.frame` at `ms` as the player would and puts it at `column`.
-void Frame(TScene& scene, int ms, const std::function<void()>& draw,
-           std::vector<unsigned char>& picture, int columns, int column) {
+// Draws frame `scene.frame` at `ms` as the player would into column `column` of `sheet`.
+void Frame(TScene& scene, int ms, const std::function<void()>& draw, plugin_pictures::TSheet& sheet,
+           int column) {
     HostState().TimeMs = ms;
     HostState().FrameIndex = scene.frame++;
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(kWidth) / kHeight, 1.0, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
+    plugin_pictures::StartFrame(kWidth, kHeight);
     scene.stage.Time(ms);
     scene.cubes.Time(ms);
     scene.box.Time(ms);
@@ -83,43 +58,17 @@ void Frame(TScene& scene, int ms, const std::function<void()>& draw,
     scene.stage("reset", "");
     draw();
     scene.stage("reset", "");
-    glFinish();
-    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    const size_t stride = static_cast<size_t>(kWidth) * columns * 3;
-    for (int y = 0; y < kHeight; ++y) {
-        std::memcpy(&picture[static_cast<size_t>(kHeight - 1 - y) * stride +
-                             static_cast<size_t>(column) * kWidth * 3],
-                    &rgb[static_cast<size_t>(y) * kWidth * 3], static_cast<size_t>(kWidth) * 3);
-    }
-}
-
-bool WritePicture(const fs::path& path, const std::vector<unsigned char>& rgb, int columns) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(kWidth * columns);
-    image.height = kHeight;
-    image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-        std::fprintf(stderr, "shaderbox-pictures: cannot write %s: %s\n", path.c_str(),
-                     image.message);
-        return false;
-    }
-    return true;
+    plugin_pictures::ReadFrame(sheet, column);
 }
 
 // One picture of several frames, each drawn by draws[i] at times[i] ms.
 bool Picture(TScene& scene, const fs::path& path, const std::vector<int>& times,
              const std::vector<std::function<void()>>& draws) {
-    const int columns = static_cast<int>(draws.size());
-    std::vector<unsigned char> picture(static_cast<size_t>(kWidth) * columns * kHeight * 3);
-    for (int i = 0; i < columns; ++i) {
-        Frame(scene, times[static_cast<size_t>(i)], draws[static_cast<size_t>(i)], picture, columns,
-              i);
+    plugin_pictures::TSheet sheet(kWidth, kHeight, static_cast<int>(draws.size()));
+    for (int i = 0; i < sheet.columns; ++i) {
+        Frame(scene, times[static_cast<size_t>(i)], draws[static_cast<size_t>(i)], sheet, i);
     }
-    return WritePicture(path, picture, columns);
+    return plugin_pictures::WriteSheet(sheet, path, "shaderbox-pictures");
 }
 
 void FakeAudio() {
@@ -161,11 +110,10 @@ bool FeedbackPicture(TScene& scene, const fs::path& path) {
     box("channel", "trail,1,frame");
     box("load", "show,shaders/show.frag");
     box("channel", "show,0,buffer:trail");
-    const int columns = 3;
-    std::vector<unsigned char> picture(static_cast<size_t>(kWidth) * columns * kHeight * 3);
+    plugin_pictures::TSheet picture(kWidth, kHeight, 3);
     scene.frame = 0;
     for (int ms = 0, column = 0; ms <= 2400; ms += 40) {
-        std::vector<unsigned char> ignored(picture.size());
+        plugin_pictures::TSheet ignored(kWidth, kHeight, picture.columns);
         const bool keep = ms == 800 || ms == 1600 || ms == 2400;
         Frame(
             scene, ms,
@@ -176,9 +124,9 @@ bool FeedbackPicture(TScene& scene, const fs::path& path) {
                 box("draw", "trail");
                 box("draw", "show");
             },
-            keep ? picture : ignored, columns, keep ? column++ : 0);
+            keep ? picture : ignored, keep ? column++ : 0);
     }
-    return WritePicture(path, picture, columns);
+    return plugin_pictures::WriteSheet(picture, path, "shaderbox-pictures");
 }
 
 // The cube field as it is, then under each post effect.

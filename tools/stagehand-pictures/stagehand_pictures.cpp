@@ -6,16 +6,14 @@
 //
 // It loads the built plug-ins from build/plugins and the models from build/examples/showcase,
 // and draws offscreen, so it needs no display.
-#include "player/core/plugin.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_support.h"
+#include "tools/plugin-pictures/plugin_pictures.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <png.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,24 +26,7 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 160; // one frame
 constexpr int kHeight = 120;
 
-// One instance of a built plug-in, called as a command line would call it.
-class TInstance {
-public:
-    TInstance(const std::string& plugin, const std::string& name) {
-        plugin_.SetID(name);
-        plugin_.LoadLibraryFile((testing_support::BuildDir() / "plugins" / plugin).string());
-        plugin_.Init("0");
-    }
-    bool Ok() const { return plugin_.Loaded(); }
-    void operator()(const std::string& method, const std::string& text) const {
-        plugin_.Execute(method.c_str());
-        plugin_.CallMethod(method, text.c_str());
-    }
-    void Time(int ms) const { plugin_.SetTime(std::to_string(ms).c_str()); }
-
-private:
-    TPlugin plugin_;
-};
+using plugin_pictures::TInstance;
 
 struct TScene {
     TInstance stage{"stagehand", "stage"};
@@ -115,52 +96,17 @@ struct TScene {
 using TDraw = void (*)(const TScene&);
 
 // Draws one frame at `ms` as the player would - matrices reset, cleared with the clear colour -
-// and appends its rows to `picture` at column `column`.
-void Frame(const TScene& scene, int ms, TDraw draw, std::vector<unsigned char>& picture,
-           int columns, int column) {
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(kWidth) / kHeight, 1.0, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
+// into column `column` of `sheet`.
+void Frame(const TScene& scene, int ms, TDraw draw, plugin_pictures::TSheet& sheet, int column) {
+    plugin_pictures::StartFrame(kWidth, kHeight);
     scene.stage("clear", "0.2,0.29,0.35");
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene.Time(ms);
     scene.stage("reset", "");
     draw(scene);
     scene.stage("reset", "");
-    glFinish();
-    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     // 32 levels a channel instead of 256: files a third smaller, no change to see at this size.
-    for (unsigned char& c : rgb) {
-        c = static_cast<unsigned char>((c * 31 + 127) / 255 * 255 / 31);
-    }
-    const size_t stride = static_cast<size_t>(kWidth) * columns * 3;
-    for (int y = 0; y < kHeight; ++y) {
-        // GL's rows run from the bottom, PNG's from the top.
-        std::memcpy(&picture[static_cast<size_t>(kHeight - 1 - y) * stride +
-                             static_cast<size_t>(column) * kWidth * 3],
-                    &rgb[static_cast<size_t>(y) * kWidth * 3], static_cast<size_t>(kWidth) * 3);
-    }
-}
-
-bool WritePicture(const fs::path& path, const std::vector<unsigned char>& rgb, int columns) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(kWidth * columns);
-    image.height = kHeight;
-    image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-        std::fprintf(stderr, "stagehand-pictures: cannot write %s: %s\n", path.c_str(),
-                     image.message);
-        return false;
-    }
-    return true;
+    plugin_pictures::ReadFrame(sheet, column, 32);
 }
 
 // The draws that several pictures share.
@@ -338,13 +284,12 @@ const TPicture kPictures[] = {
 
 // Draws `picture`'s frames side by side and writes it into `out`.
 bool DrawPicture(const TScene& scene, const TPicture& picture, const fs::path& out) {
-    const int columns = static_cast<int>(picture.frames.size());
-    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * columns * kHeight * 3);
-    for (int i = 0; i < columns; ++i) {
+    plugin_pictures::TSheet sheet(kWidth, kHeight, static_cast<int>(picture.frames.size()));
+    for (int i = 0; i < sheet.columns; ++i) {
         const TFrame& frame = picture.frames[static_cast<size_t>(i)];
-        Frame(scene, frame.ms, frame.draw, rgb, columns, i);
+        Frame(scene, frame.ms, frame.draw, sheet, i);
     }
-    return WritePicture(out / picture.file, rgb, columns);
+    return plugin_pictures::WriteSheet(sheet, out / picture.file, "stagehand-pictures");
 }
 
 } // namespace
