@@ -43,14 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TDemo demo;
     try {
-        std::unique_ptr<TTextFile> file =
-            TTextFile::FromBytes(std::string(reinterpret_cast<const char*>(data), size));
-        if (ReadTextLine(*file) != "version2") {
-            file->Rewind();
-        }
-        TProject project;
-        ReadProjectHeader(*file, project);
-        ReadProjectBody(*file, project);
+        TProject project = ReadProjectText(std::string(reinterpret_cast<const char*>(data), size));
         project.PluginPath = kNoPlugins;
         demo.Build(project);
     } catch (const TIOError& fatal) {

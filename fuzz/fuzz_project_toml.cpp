@@ -27,17 +27,6 @@ void Check(bool condition) {
     }
 }
 
-TProject FromDmoText(const std::string& text) {
-    std::unique_ptr<TTextFile> file = TTextFile::FromBytes(text, "demo.dmo");
-    if (ReadTextLine(*file) != "version2") {
-        file->Rewind();
-    }
-    TProject project;
-    ReadProjectHeader(*file, project);
-    ReadProjectBody(*file, project);
-    return project;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -63,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Both forms give the project back.
     Check(ParseTomlProject(WriteTomlProject(project), "demo.toml") == project);
-    Check(FromDmoText(WriteDmoProject(project)) == project);
+    Check(ReadProjectText(WriteDmoProject(project), "demo.dmo") == project);
 
     project.PluginPath = kNoPlugins;
     TDemo demo;

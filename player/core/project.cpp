@@ -82,10 +82,21 @@ void ReadProjectBody(TTextFile& file, TProject& project) {
     }
 }
 
-TProject ReadProject(const std::string& fileName) {
-    std::unique_ptr<TTextFile> file = OpenProjectFile(fileName);
+namespace {
+
+TProject ReadWholeProject(TTextFile& file) {
     TProject project;
-    ReadProjectHeader(*file, project);
-    ReadProjectBody(*file, project);
+    ReadProjectHeader(file, project);
+    ReadProjectBody(file, project);
     return project;
+}
+
+} // namespace
+
+TProject ReadProject(const std::string& fileName) {
+    return ReadWholeProject(*OpenProjectFile(fileName));
+}
+
+TProject ReadProjectText(const std::string& text, const std::string& name) {
+    return ReadWholeProject(*ProjectTextFile(text, name));
 }

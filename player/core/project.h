@@ -93,6 +93,8 @@ struct TProject {
 // cannot be read, or a malformed number, throws TIOError (text_file.h) with the place in its
 // detail.
 TProject ReadProject(const std::string& fileName);
+// The same reading of a project file's text held in memory, named `name` in messages.
+TProject ReadProjectText(const std::string& text, const std::string& name = "");
 
 // The same reading from an open file past its version line (OpenProjectFile), in two halves,
 // for a load that shows its progress between them: the header, then the layer and instance

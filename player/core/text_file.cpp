@@ -205,12 +205,23 @@ std::string ReadTextLine(TTextFile& file) {
     return line;
 }
 
-std::unique_ptr<TTextFile> OpenProjectFile(const std::string& path) {
-    std::unique_ptr<TTextFile> file = TTextFile::Open(path);
+namespace {
+
+std::unique_ptr<TTextFile> PastVersionLine(std::unique_ptr<TTextFile> file) {
     if (ReadTextLine(*file) != "version2") {
         file->Rewind();
     }
     return file;
+}
+
+} // namespace
+
+std::unique_ptr<TTextFile> OpenProjectFile(const std::string& path) {
+    return PastVersionLine(TTextFile::Open(path));
+}
+
+std::unique_ptr<TTextFile> ProjectTextFile(std::string bytes, std::string name) {
+    return PastVersionLine(TTextFile::FromBytes(std::move(bytes), std::move(name)));
 }
 
 int IOErrorFromErrno(int err, const std::string& path) {

@@ -119,8 +119,10 @@ inline bool MoreEntries(const TTextFile& file, int64_t index) {
 }
 
 // Opens a project file and handles its version line: unless the first line is exactly
-// "version2", reading starts again from the first line.
+// "version2", reading starts again from the first line. ProjectTextFile does the same for
+// the text of one held in memory, named `name` in messages.
 std::unique_ptr<TTextFile> OpenProjectFile(const std::string& path);
+std::unique_ptr<TTextFile> ProjectTextFile(std::string bytes, std::string name = "");
 
 // The I/O error number for an errno value from opening `path`.
 int IOErrorFromErrno(int err, const std::string& path);

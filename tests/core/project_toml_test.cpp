@@ -18,17 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TProject FromDmoText(const std::string& text) {
-    std::unique_ptr<TTextFile> file = TTextFile::FromBytes(text, "demo.dmo");
-    if (ReadTextLine(*file) != "version2") {
-        file->Rewind();
-    }
-    TProject project;
-    ReadProjectHeader(*file, project);
-    ReadProjectBody(*file, project);
-    return project;
-}
-
 // The message a fatal mistake gives, or "" when the text reads.
 std::string MistakeOf(const std::string& toml) {
     try {
@@ -46,9 +35,9 @@ void ExpectRoundTrip(const TProject& project) {
     const TProject fromToml = ParseTomlProject(toml, "demo.toml");
     EXPECT_EQ(fromToml, project) << toml;
     const std::string dmo = WriteDmoProject(fromToml);
-    EXPECT_EQ(FromDmoText(dmo), project) << dmo;
+    EXPECT_EQ(ReadProjectText(dmo, "demo.dmo"), project) << dmo;
     // And the demo.dmo written from it is written again the same.
-    EXPECT_EQ(WriteDmoProject(FromDmoText(dmo)), dmo);
+    EXPECT_EQ(WriteDmoProject(ReadProjectText(dmo, "demo.dmo")), dmo);
 }
 
 TEST(TomlProject, TheAuthorsFormReadsWithItsLines) {
@@ -150,7 +139,7 @@ const char* const kProjects[] = {
 TEST(TomlProject, ProjectsGoToTomlAndBackFieldForField) {
     for (const char* text : kProjects) {
         SCOPED_TRACE(text);
-        ExpectRoundTrip(FromDmoText(text));
+        ExpectRoundTrip(ReadProjectText(text, "demo.dmo"));
     }
 }
 
@@ -191,7 +180,8 @@ TEST(TomlProject, TheExamplesDemoDmoIsTheirDemoToml) {
 }
 
 TEST(TomlProject, WhatTheTomlFormCannotHoldIsSaid) {
-    TProject project = FromDmoText("0\n-1\n0\n\n\n\n\n\xe9t\xe9\n-1\n1\na\nx\na\ny\n\nstray\n");
+    TProject project =
+        ReadProjectText("0\n-1\n0\n\n\n\n\n\xe9t\xe9\n-1\n1\na\nx\na\ny\n\nstray\n", "demo.dmo");
     std::vector<std::string> said;
     const TProject back = ParseTomlProject(WriteTomlProject(project, &said), "demo.toml");
     EXPECT_EQ(back.Title, "\xc3\xa9t\xc3\xa9");
@@ -265,8 +255,8 @@ TEST(TomlProject, LettersWhereBlankSpaceMayStandAreNoBlanks) {
     // U+00A7, U+3001 and U+FB30 lie in the three ranges the reader's blank test once missed.
     for (const char* letter : {"\u00a7", "\u3001", "\ufb30", "\u032a"}) {
         SCOPED_TRACE(letter);
-        const TProject project =
-            ParseTomlProject(std::string("title = \"\"\"\\\n  ") + letter + " x\"\"\"\n", "demo.toml");
+        const TProject project = ParseTomlProject(
+            std::string("title = \"\"\"\\\n  ") + letter + " x\"\"\"\n", "demo.toml");
         EXPECT_EQ(project.Title, std::string(letter) + " x");
         EXPECT_NE(MistakeOf(std::string(letter) + " = 1\n"), "");
         EXPECT_NE(MistakeOf(std::string("title = 'T'\n") + letter + "\n"), "");

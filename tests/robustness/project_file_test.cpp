@@ -18,13 +18,7 @@ protected:
     static int Read(const std::string& text) {
         TDemo demo;
         try {
-            std::unique_ptr<TTextFile> file = TTextFile::FromBytes(text);
-            if (ReadTextLine(*file) != "version2") {
-                file->Rewind();
-            }
-            TProject project;
-            ReadProjectHeader(*file, project);
-            ReadProjectBody(*file, project);
+            TProject project = ReadProjectText(text);
             project.PluginPath = "no-such-plugin-folder/";
             demo.Build(project);
         } catch (const TIOError& fatal) {
