@@ -6,6 +6,8 @@
 #include <vector>
 
 bool EqualNoCase(const std::string& a, const std::string& b);
+// `text` with its ASCII capitals made small.
+std::string LowerAscii(std::string text);
 // One letter changed, added or left out, or two neighbours swapped.
 bool OneEditApart(const std::string& a, const std::string& b);
 // "; did you mean 'x'?" for the first candidate that differs from `name` only in case, else

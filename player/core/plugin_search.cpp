@@ -132,14 +132,8 @@ std::string PluginNameHint(std::string_view name, const PluginFolders& fallbacks
     }
     std::sort(names.begin(), names.end());
     // The loader matches names without regard to case, and so does the hint.
-    auto lower = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        });
-        return text;
-    };
     const auto meant = std::find_if(names.begin(), names.end(), [&](const std::string& candidate) {
-        return OneEditApart(lower(candidate), lower(wanted));
+        return OneEditApart(LowerAscii(candidate), LowerAscii(wanted));
     });
     if (meant == names.end()) {
         return "";
