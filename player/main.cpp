@@ -44,7 +44,6 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -155,9 +154,7 @@ int StartCapture(const PlayerOptions& options, FrameCapture& capture,
     if (const int failed = capture.Check(); failed != 0) {
         return failed;
     }
-    int32_t jobs = options.jobs > 0
-                       ? options.jobs
-                       : static_cast<int32_t>(std::max(1U, std::thread::hardware_concurrency()));
+    int32_t jobs = options.jobs > 0 ? options.jobs : UsableProcessors();
     int64_t last = -1;
     std::filesystem::path self;
     if (jobs > 1) {

@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "player/capture/capture_files.h"
+#include "player/capture/capture_plan.h"
 #include "player/capture/png_encode.h"
 #include "player/capture/render_limits.h"
 #include "player/capture/spawn.h"
@@ -38,7 +39,7 @@ std::string FramesText(int64_t count) {
 // Encoder threads: one per processor; the render thread and ffmpeg share them too, and a
 // thread waiting for the next frame costs nothing.
 int32_t EncoderThreads() {
-    return static_cast<int32_t>(std::max(1U, std::thread::hardware_concurrency()));
+    return UsableProcessors();
 }
 
 } // namespace

@@ -3,10 +3,33 @@
 #include "common/message.h"
 #include "player/core/audio_file.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+int32_t UsableProcessors() {
+    // The set may be larger than a cpu_set_t on machines with very many processors.
+    for (int processors = CPU_SETSIZE; processors <= (1 << 16); processors *= 2) {
+        cpu_set_t* set = CPU_ALLOC(processors);
+        const size_t bytes = CPU_ALLOC_SIZE(processors);
+        CPU_ZERO_S(bytes, set);
+        const bool read = sched_getaffinity(0, bytes, set) == 0;
+        const int count = read ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (read) {
+            return std::max(1, count);
+        }
+        if (errno != EINVAL) {
+            break;
+        }
+    }
+    return static_cast<int32_t>(std::max(1U, std::thread::hardware_concurrency()));
+}
 
 std::vector<std::pair<int64_t, int64_t>> SplitFrames(int64_t first, int64_t last, int32_t jobs) {
     std::vector<std::pair<int64_t, int64_t>> ranges;

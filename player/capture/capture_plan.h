@@ -10,6 +10,11 @@
 #include <utility>
 #include <vector>
 
+// The processors this process may run on: its affinity set, as `nproc` counts them, so that a
+// capture held to some processors (taskset, a batch system's CPU set) starts as many processes
+// as it has processors and no more. At least 1.
+int32_t UsableProcessors();
+
 // Frames `first` to `last` in `jobs` ranges in order, as equal as can be (the first ones a
 // frame longer); fewer when there are fewer frames than jobs.
 std::vector<std::pair<int64_t, int64_t>> SplitFrames(int64_t first, int64_t last, int32_t jobs);

@@ -12,6 +12,7 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -130,6 +131,56 @@ TEST_F(CaptureRunTest, SeveralProcessesEndWhereTheDemoEnds) {
             const std::string streams = Streams(dir_ / "three" / "demo.mp4");
             EXPECT_NE(streams.find("video," + std::to_string(c.frames) + "\n"), std::string::npos)
                 << streams;
+        }
+    }
+}
+
+// The processors this test may run on, in order.
+std::vector<int> ProcessorsOfThisTest() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> processors;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int i = 0; i < CPU_SETSIZE; ++i) {
+            if (CPU_ISSET(i, &set)) {
+                processors.push_back(i);
+            }
+        }
+    }
+    return processors;
+}
+
+TEST_F(CaptureRunTest, WithoutJobsAsManyProcessesAsTheCaptureHasProcessors) {
+    // A capture held to some processors (taskset here, a batch system's CPU set elsewhere)
+    // shares itself among those, not among all the machine has: one processor, one process.
+    const std::vector<int> processors = ProcessorsOfThisTest();
+    if (processors.size() < 2 || !OnPath("taskset")) {
+        GTEST_SKIP() << "needs two processors and taskset";
+    }
+    MakeRecorderDemo({{"draws", 0, 100000, "rec draw x"}}, "");
+    if (IsSkipped()) {
+        return;
+    }
+    struct Case {
+        std::string processors;
+        const char* progress; // what the progress line says, or nullptr: one process, no line
+    };
+    const Case cases[] = {
+        {std::to_string(processors[0]), nullptr},
+        {std::to_string(processors[0]) + "," + std::to_string(processors[1]),
+         "captured by 2 processes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.processors);
+        fs::remove_all(dir_ / "held");
+        const ProcessResult run = Run({"--capture", "held", "--fps", "10", "--no-video", "demo"},
+                                      {"taskset", "-c", c.processors});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(FramesIn(dir_ / "held").size(), 31u); // the music's 3.1 s
+        if (c.progress == nullptr) {
+            EXPECT_EQ(run.err.find("processes"), std::string::npos) << run.err;
+        } else {
+            EXPECT_NE(run.err.find(c.progress), std::string::npos) << run.err;
         }
     }
 }
