@@ -1,16 +1,20 @@
 // Real Shadertoy shaders as written: every fragment shader of Debian's
 // kodi-visualization-shadertoy-data, with the channels its presets.json gives, builds and draws
-// pictures at 1, 5 and 10 s that are not blank and that change with time. The soundtrack's
-// analysis is a made-up one, a function of the time alone. Skipped without the package.
+// pictures at 1, 5 and 10 s that are not blank and that change with time. The audio they see
+// is the showpiece example's soundtrack (examples/showpiece/music.mp3), decoded and analysed by
+// the player's own code and answered through the host services as the player answers them.
+// Skipped without the package.
 //
 // The results go to shadertoy-results.md in the build folder: a table for the README.
 #include "tests/shaderbox/shaderbox_fixture.h"
 
+#include "player/core/audio_soundtrack.h"
+
 #include <GL/gl.h>
 
-#include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -34,27 +38,26 @@ std::map<std::string, std::vector<std::string>> Presets() {
     return presets;
 }
 
-// A soundtrack's analysis made up from the time: a spectrum falling with frequency whose bands
-// swell in turn, and a wave.
-void FakeAudio() {
-    HostState().Audio.Spectrum = [](double ms, int32_t, float* values, int32_t count) {
-        const double t = ms / 1000.0;
-        for (int32_t i = 0; i < count; ++i) {
-            const double band = 0.5 + 0.5 * std::sin(t * 2.7 + i * 0.09);
-            values[i] = static_cast<float>(band * std::exp(-i / 260.0));
-        }
-        return count;
-    };
-    HostState().Audio.Waveform = [](double ms, float* samples, int32_t count) {
-        const double t = ms / 1000.0;
-        for (int32_t i = 0; i < count; ++i) {
-            samples[i] = static_cast<float>(0.8 * std::sin(i * 0.1 + t * 9.0) *
-                                            std::sin(t * 1.3 + i * 0.01));
-        }
-        return count;
-    };
-    HostState().Audio.SampleRate = [] { return 44100; };
-}
+// The showpiece's soundtrack as the current one for the lifetime of the object: the host's
+// audio services answer from its analysis, as in the player playing that demo.
+class TShowpieceSoundtrack {
+public:
+    TShowpieceSoundtrack()
+        : soundtrack_(std::make_shared<TSoundtrack>(
+              (testing_support::SourceDir() / "examples" / "showpiece" / "music.mp3").string(),
+              "music.mp3")) {
+        SetCurrentSoundtrack(soundtrack_);
+    }
+    ~TShowpieceSoundtrack() { SetCurrentSoundtrack(nullptr); }
+    TShowpieceSoundtrack(const TShowpieceSoundtrack&) = delete;
+    TShowpieceSoundtrack& operator=(const TShowpieceSoundtrack&) = delete;
+
+    // Waits for the decoding and the analysis; null when they failed.
+    const TAudioAnalysis* Analysis() const { return soundtrack_->Analysis(); }
+
+private:
+    std::shared_ptr<TSoundtrack> soundtrack_;
+};
 
 size_t Colours(const std::vector<unsigned char>& rgba, int width, int height, int stride) {
     std::set<uint32_t> colours;
@@ -76,7 +79,8 @@ TEST_F(ShaderboxTest, EveryShaderOfTheKodiCollectionDrawsPicturesThatMove) {
     HostState().Width = kWidth;
     HostState().Height = kHeight;
     HostState().RunKind = QUORIN_RUN_CAPTURE;
-    FakeAudio();
+    const TShowpieceSoundtrack soundtrack;
+    ASSERT_NE(soundtrack.Analysis(), nullptr) << "the showpiece's music.mp3 is not analysed";
     const auto presets = Presets();
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(kResources / "shaders")) {
@@ -121,8 +125,9 @@ TEST_F(ShaderboxTest, EveryShaderOfTheKodiCollectionDrawsPicturesThatMove) {
             Call("draw", name);
             frames.push_back(Pixels());
             colours.push_back(Colours(frames.back(), kWidth, kHeight, 800));
-            // Two are still by design: Game Boy's four shades, and a picture that stays one
-            // colour until 4.5 s of the song it was made for.
+            // Two are still by design, whatever the music: Game Boy's four shades, and bpm, which
+            // follows the schedule of the song it was made for (iChannelTime) and is one colour
+            // before 4.5 s of it.
             const size_t least = shader == "gameboy.frag.glsl"                ? 4
                                  : shader == "bpm.frag.glsl" && seconds < 4.5 ? 1
                                                                               : 50;
@@ -132,7 +137,7 @@ TEST_F(ShaderboxTest, EveryShaderOfTheKodiCollectionDrawsPicturesThatMove) {
             shader == "cubescape.frag.glsl" || shader == "discotunnel.frag.glsl") {
             Save("kodi-" + file.stem().stem().string());
         }
-        // Some wait for a moment of their song (beatingcircles beats from 8 s on).
+        // Some wait for a moment of their song (beatingcircles beats from 8 s of it on).
         const bool moves = frames[0] != frames[1] || frames[1] != frames[2];
         EXPECT_TRUE(moves);
         std::string channelText;
