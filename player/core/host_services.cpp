@@ -1,10 +1,12 @@
 #include "player/core/host_services.h"
 
 #include "common/message.h"
+#include "player/core/host_notes.h"
 
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -195,6 +197,27 @@ int32_t MessageBoxOf(const char* text, const char* caption) {
     return ShowMessageBox(text != nullptr ? text : "", caption != nullptr ? caption : "") ? 1 : 0;
 }
 
+// A note from another thread cannot know the plug-in whose call runs: it is dropped and told
+// once. A note past a plug-in's limit is told once per plug-in.
+void HudNote(const char* key, const char* text) {
+    static std::once_flag toldThread;
+    if (std::this_thread::get_id() != HostState().Thread) {
+        std::call_once(toldThread, [] {
+            Diagnostic("a plug-in gave a HUD note from a thread of its own; notes are taken "
+                       "only during the player's calls of the plug-in");
+        });
+        return;
+    }
+    const std::string& plugin = HostState().Place.Plugin;
+    static std::set<std::string> toldFull;
+    if (!HostNotes().Set(plugin, key, text) && toldFull.insert(plugin).second) {
+        Diagnostic(PlacedReport(HostState().Place, "more than " +
+                                                       std::to_string(kHostNotesPerPlugin) +
+                                                       " HUD notes; the notes past those are not "
+                                                       "shown"));
+    }
+}
+
 QuorinHost MakeTable() {
     QuorinHost table{};
     table.size = sizeof(QuorinHost);
@@ -218,6 +241,7 @@ QuorinHost MakeTable() {
     table.module_position = ModulePosition;
     table.needs_history = NeedsHistory;
     table.message_box = MessageBoxOf;
+    table.hud_note = HudNote;
     return table;
 }
 

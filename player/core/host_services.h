@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 
 // Where the command being run was written: the project file and its line (0: none, as for the
 // calls the player makes itself), and the plug-in instance it addresses.
@@ -52,6 +53,9 @@ struct THostState {
     bool NeedsHistory = false; // a plug-in's frames depend on every frame before
     TTrackProvider Tracks;
     TAudioProvider Audio;
+    // The thread that runs the plug-ins' calls: the one that made this state (the player's
+    // first use of it, when a demo loads).
+    std::thread::id Thread = std::this_thread::get_id();
 };
 
 THostState& HostState();

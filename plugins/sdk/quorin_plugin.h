@@ -76,7 +76,9 @@ __attribute__((visibility("default"))) void FreeDLL(const char* unused);
 // QUORIN_PLUGIN_VERSION() once, at file scope, in one source file of the plug-in.
 __attribute__((visibility("default"))) int32_t QuorinPluginApiVersion(void);
 #define QUORIN_PLUGIN_VERSION()                                                                    \
-    QUORIN_EXPORT int32_t QuorinPluginApiVersion(void) { return QUORIN_API_VERSION; }
+    QUORIN_EXPORT int32_t QuorinPluginApiVersion(void) {                                           \
+        return QUORIN_API_VERSION;                                                                 \
+    }
 
 // A listed method: QUORIN_METHOD(draw) { ... use `argument` ... } defines the export `draw` with
 // the entry-point prototype and marks it for the method list, which quorin_add_plugin writes
@@ -169,6 +171,21 @@ typedef struct QuorinHost {
     // dismissed. Returns 0 when no box can be shown (no window system, or QUORIN_MESSAGES=stderr):
     // the plug-in then writes the line itself. Check QUORIN_HOST_HAS(host, message_box) first.
     int32_t (*message_box)(const char* text, const char* caption);
+
+    // Shows a short note of the plug-in in edit mode's on-screen display (HUD), one line each,
+    // after the plug-in's name: what it holds that an author wants to see while editing (a
+    // model's size, say). `key` names the note among the plug-in's own (null: the empty key);
+    // a note given again under the same key replaces the one before, and an empty or null
+    // `text` removes it. The player keeps:
+    //   - the notes of each plug-in apart: two plug-ins may use the same keys;
+    //   - the first 200 bytes of a text and the first 64 of a key;
+    //   - at most 64 notes a plug-in (a note under a new key past those is dropped, and told);
+    //   - the notes until the demo is loaded again (a reload in edit mode starts with none).
+    // Notes are shown in edit mode only: a run that plays or captures shows none, so its
+    // pictures are the same with or without them. The player escapes control characters as in
+    // its other texts. Call it from the plug-in's entry points, as the other services; a call
+    // from another thread is dropped and told. Check QUORIN_HOST_HAS(host, hud_note) first.
+    void (*hud_note)(const char* key, const char* text);
 } QuorinHost;
 
 // Whether the player's table has `field` (a plug-in built against a newer header than the

@@ -1,6 +1,7 @@
 // A plug-in built for the second contract that uses the player's host services: `report` hands
 // its argument to the player's report, `probe` records what the services tell of the frame,
-// `box` shows its argument in the player's message box. Its
+// `box` shows its argument in the player's message box, `note` "KEY:TEXT" gives the player a
+// HUD note (KEY alone removes it). Its
 // log reads like the recorder's (RecorderLog, RecorderClear). Built a second time as
 // hostcaller_next, which claims a contract newer than the player's.
 #include "quorin_plugin.h"
@@ -51,6 +52,16 @@ QUORIN_METHOD(box) {
     const QuorinHost* host = QuorinHostServices();
     const bool shown = QUORIN_HOST_HAS(host, message_box) && host->message_box(argument, "Warning");
     Log() += std::string("box(") + argument + ") shown=" + (shown ? "1" : "0") + "\n";
+}
+
+QUORIN_METHOD(note) {
+    const QuorinHost* host = QuorinHostServices();
+    if (QUORIN_HOST_HAS(host, hud_note)) {
+        const std::string text(argument);
+        const size_t colon = text.find(':');
+        host->hud_note(text.substr(0, colon).c_str(),
+                       colon == std::string::npos ? nullptr : text.c_str() + colon + 1);
+    }
 }
 
 QUORIN_EXPORT const char* RecorderLog() {
