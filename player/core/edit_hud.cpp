@@ -32,11 +32,12 @@ std::string LayerLine(const TDemoLayer& layer, int32_t position) {
 }
 
 // `text` in lines of at most kHudColumns characters, broken at the last space that fits (or
-// within a word that does not fit); the lines after the first indented by two spaces.
-std::vector<std::string> Wrapped(const std::string& text) {
+// within a word that does not fit); every line indented by `margin`, the lines after the
+// first by two spaces more.
+std::vector<std::string> Wrapped(const std::string& text, const std::string& margin = "") {
     std::vector<std::string> lines;
     std::string rest = text;
-    std::string indent;
+    std::string indent = margin;
     while (indent.size() + rest.size() > kHudColumns) {
         const size_t room = kHudColumns - indent.size();
         size_t cut = rest.rfind(' ', room);
@@ -45,7 +46,7 @@ std::vector<std::string> Wrapped(const std::string& text) {
         }
         lines.push_back(indent + rest.substr(0, cut));
         rest = rest.substr(rest[cut] == ' ' ? cut + 1 : cut);
-        indent = "  ";
+        indent = margin + "  ";
     }
     lines.push_back(indent + rest);
     return lines;
@@ -101,6 +102,24 @@ void AppendEscape(std::string& out, unsigned char byte) {
     out += "\\x";
     out += kHex[byte >> 4];
     out += kHex[byte & 0x0F];
+}
+
+// The plug-ins' notes under their heading, at most kHudMaxNotes of them.
+void AddNotes(std::vector<THudLine>& lines, const std::vector<std::string>& notes) {
+    if (notes.empty()) {
+        return;
+    }
+    lines.push_back({"notes of plug-ins", THudTone::Quiet});
+    const size_t shown = std::min(notes.size(), kHudMaxNotes);
+    for (size_t i = 0; i < shown; ++i) {
+        for (std::string& line : Wrapped(HudText(notes[i]), "  ")) {
+            lines.push_back({std::move(line), THudTone::Plain});
+        }
+    }
+    if (notes.size() > shown) {
+        lines.push_back(
+            {"  ... and " + std::to_string(notes.size() - shown) + " more", THudTone::Quiet});
+    }
 }
 
 } // namespace
@@ -186,6 +205,7 @@ std::vector<THudLine> HudLines(const TDemo& demo, const TPlayback& playback,
                 THudTone::Quiet);
         }
     }
+    AddNotes(lines, facts.Notes);
     for (const std::string& message : facts.Messages) {
         for (std::string& line : Wrapped(HudText(message))) {
             lines.push_back({std::move(line), THudTone::Warning});

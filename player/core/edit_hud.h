@@ -29,11 +29,14 @@ struct THudFacts {
     std::string LoadState;             // the last load, one line
     std::vector<std::string> Messages; // the last diagnostic lines, oldest first
     std::vector<std::string> Sync;     // the row, beat and bar; the sync editor's connection
+    std::vector<std::string> Notes;    // the plug-ins' notes, "plugin: text" (host_notes.h)
 };
 
 // At most this many layers get a line of their own; a line says how many more there are.
 inline constexpr size_t kHudMaxLayers = 24;
-// Messages longer than this many characters go on over more lines, broken at spaces: the
+// At most this many of the plug-ins' notes are shown; a line says how many more there are.
+inline constexpr size_t kHudMaxNotes = 8;
+// Messages and notes longer than this many characters go on over more lines, broken at spaces: the
 // window shows about this many of the HUD's font.
 inline constexpr size_t kHudColumns = 110;
 
@@ -53,7 +56,9 @@ std::string HudText(const std::string& text);
 //   "layers at position 1968: 2 of 30 run here", then the layers a block covers there,
 //   "  name: block 2, 10.000 - 12.500 s", then the others, "  name: -" (quiet), at most
 //   kHudMaxLayers in all, and a line counting those left out
-//   the messages, each as a warning, broken after kHudColumns characters (the lines that go on
-//   indented).
+//   when plug-ins gave notes: "notes of plug-ins", then "  meshvault: data\ship.3ds: ..." for
+//   each, at most kHudMaxNotes, and a line counting those left out
+//   the messages, each as a warning.
+// Notes and messages are broken after kHudColumns characters (the lines that go on indented).
 std::vector<THudLine> HudLines(const TDemo& demo, const TPlayback& playback,
                                const THudFacts& facts);

@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "common/paths.h"
+#include "player/core/host_notes.h"
 #include "player/core/int_text.h"
 #include "player/core/plugin.h"
 #include "player/core/plugin_search.h"
@@ -43,12 +44,15 @@ bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
 
     auto next = std::make_unique<TDemo>();
     std::vector<std::string> errors = check.Errors;
+    // The new demo's plug-ins start with no HUD notes; the old ones are back if it fails.
+    std::vector<THostNote> notesBefore = HostNotes().Take();
     if (errors.empty()) {
         StartNext(*next, *demo, haveDemo, set, projectFile, errors);
     }
     if (!errors.empty()) {
         // The new demo's plug-ins go in the context they ran in, before the old one is back.
         next.reset();
+        HostNotes().Put(std::move(notesBefore));
         check.Held.clear();
         if (stages_.DropNext) {
             stages_.DropNext();

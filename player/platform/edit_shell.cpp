@@ -3,6 +3,7 @@
 #include "common/message.h"
 #include "player/core/audio_soundtrack.h"
 #include "player/core/edit_hud.h"
+#include "player/core/host_notes.h"
 #include "player/platform/hud.h"
 #include "player/platform/window.h"
 
@@ -134,6 +135,7 @@ void RenderEditFrame(TPlayerShell& shell) {
         facts.FramesPerSecond = shell.FrameRate;
         facts.LoadState = edit.LoadState();
         facts.Messages = edit.Messages(kHudMessages);
+        facts.Notes = HostNotes().Lines(); // edit mode's HUD alone shows them
         if (const std::string music = SoundtrackHudLine(shell.Demo->CurrentTime());
             !music.empty()) {
             facts.Sync.push_back(music);

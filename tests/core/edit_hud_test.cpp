@@ -29,7 +29,7 @@ protected:
 
     std::unique_ptr<TDemo> demo;
     TPlayback playback;
-    THudFacts facts{60, "demo.dmo loaded", {"cannot load plug-in 'x'"}, {}};
+    THudFacts facts{60, "demo.dmo loaded", {"cannot load plug-in 'x'"}, {}, {}};
 };
 
 TEST_F(Hud, TimePlaybackLayersAndMessages) {
@@ -46,6 +46,39 @@ TEST_F(Hud, TimePlaybackLayersAndMessages) {
         {"cannot load plug-in 'x'", THudTone::Warning},
     };
     EXPECT_EQ(lines, expected);
+}
+
+// The plug-ins' notes come after the layers, before the messages: escaped, broken as messages
+// are, at most kHudMaxNotes of them and a count of the rest.
+TEST_F(Hud, PluginNotesFollowTheLayersAndTheRestAreCounted) {
+    const std::string word(60, 'w');
+    const std::string longNote = "meshvault: " + word + " " + word;
+    facts.Notes = {"meshvault: data\\crate.3ds: 1.00 x 1.00 x 1.00, centre 0.00, 0.50, 0.00",
+                   "shaderbox: a\tb\x7F", longNote};
+    for (size_t i = facts.Notes.size(); i < kHudMaxNotes + 2; ++i) {
+        facts.Notes.push_back("p: " + std::to_string(i));
+    }
+    const std::vector<THudLine> lines = LinesAt(5120);
+    const auto intro =
+        std::find(lines.begin(), lines.end(), THudLine{"  intro: -", THudTone::Quiet});
+    ASSERT_NE(intro, lines.end());
+    std::vector<THudLine> expected = {
+        {"notes of plug-ins", THudTone::Quiet},
+        {"  meshvault: data\\crate.3ds: 1.00 x 1.00 x 1.00, centre 0.00, 0.50, 0.00",
+         THudTone::Plain},
+        {"  shaderbox: a\\x09b\\x7F", THudTone::Plain},
+        {"  meshvault: " + word, THudTone::Plain},
+        {"    " + word, THudTone::Plain},
+    };
+    for (size_t i = 3; i < kHudMaxNotes; ++i) {
+        expected.push_back({"  p: " + std::to_string(i), THudTone::Plain});
+    }
+    expected.push_back({"  ... and 2 more", THudTone::Quiet});
+    expected.push_back({"cannot load plug-in 'x'", THudTone::Warning});
+    EXPECT_EQ(std::vector<THudLine>(intro + 1, lines.end()), expected);
+
+    facts.Notes.clear();
+    EXPECT_EQ(LinesAt(5120).size(), 9u) << "no heading without notes";
 }
 
 TEST_F(Hud, LoopLinesAndPauseAndClock) {
@@ -190,7 +223,7 @@ TEST(HudWithoutProject, ShowsThePlaybackAndWhyNothingPlays) {
     TDemo demo;
     TPlayback playback;
     const std::vector<THudLine> lines =
-        HudLines(demo, playback, {0, "no demo loaded (see below)", {"why"}, {}});
+        HudLines(demo, playback, {0, "no demo loaded (see below)", {"why"}, {}, {}});
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].Text, "0.000 s   position 0   0 FPS   waiting for a demo that loads");
     EXPECT_EQ(lines[3].Text, "no demo loaded (see below)");
@@ -202,7 +235,7 @@ TEST(HudMessages, LongOnesGoOnOverMoreLinesBrokenAtSpaces) {
     const std::string path(150, 'p');
     const std::string message = word + " " + word + " " + word + " " + word + " end";
     const std::vector<THudLine> lines =
-        HudLines(TDemo(), TPlayback(), {0, "", {message, "short", path}, {}});
+        HudLines(TDemo(), TPlayback(), {0, "", {message, "short", path}, {}, {}});
     const std::vector<std::string> expected = {
         word + " " + word + " " + word,  "  " + word + " end", "short", path.substr(0, kHudColumns),
         "  " + path.substr(kHudColumns),
