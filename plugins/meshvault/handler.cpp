@@ -152,7 +152,7 @@ void TModelHandler::Draw(const std::string& name) const {
     glPopMatrix();
 }
 
-void TModelHandler::Fit(const std::string& argument) {
+bool TModelHandler::Fit(const std::string& argument) {
     const auto tell = [&](const std::string& problem) {
         if (toldFits_.insert(argument).second) {
             ReportProblem("fit " + argument + ": " + problem);
@@ -161,7 +161,7 @@ void TModelHandler::Fit(const std::string& argument) {
     const size_t comma = argument.rfind(',');
     if (comma == std::string::npos) {
         tell("give the model's name and the size of its box, as in fit data\\ship.3ds,2");
-        return;
+        return false;
     }
     const std::string name = argument.substr(0, comma);
     const std::string sizeText = argument.substr(comma + 1);
@@ -170,25 +170,26 @@ void TModelHandler::Fit(const std::string& argument) {
     if (sizeText.empty() || end != sizeText.c_str() + sizeText.size() || !std::isfinite(size) ||
         size <= 0) {
         tell("the size '" + sizeText + "' is no number above 0; the model is drawn as it was");
-        return;
+        return false;
     }
     const TModel* found = Entry(name);
     if (found == nullptr) {
         tell("no model was loaded under the name '" + name + "'");
-        return;
+        return false;
     }
     TModel& entry = Models[static_cast<size_t>(found - Models.data())];
     TVector3 low;
     TVector3 high;
     if (entry.Model == nullptr || !entry.Model->Bounds(low, high)) {
         tell("the model draws nothing, so there is nothing to fit");
-        return;
+        return false;
     }
     const float largest = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     entry.Fitted = true;
     entry.FitScale =
         largest > 0 && std::isfinite(largest) ? static_cast<float>(size / largest) : 1.0f;
     entry.FitCentre = TVector3{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+    return true;
 }
 
 bool TModelHandler::ModelBounds(const std::string& name, TVector3& min, TVector3& max) const {
@@ -239,6 +240,29 @@ std::string TModelHandler::Describe(const std::string& name) const {
            number(high.x - low.x) + " x " + number(high.y - low.y) + " x " +
            number(high.z - low.z) + "), centre (" + number((low.x + high.x) / 2) + ", " +
            number((low.y + high.y) / 2) + ", " + number((low.z + high.z) / 2) + ")";
+}
+
+std::string TModelHandler::HudNote(const std::string& name) const {
+    const TModel* entry = Entry(name);
+    // A load that failed leaves a model of no objects; it has told why.
+    if (entry == nullptr || entry->Model == nullptr || entry->Model->ObjectCount() == 0) {
+        return {};
+    }
+    TVector3 low;
+    TVector3 high;
+    if (!ModelBounds(name, low, high)) {
+        return name + ": nothing to draw";
+    }
+    const auto number = [](float v) {
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(v));
+        const std::string text(buffer);
+        return text == "-0.00" ? std::string("0.00") : text;
+    };
+    return name + ": " + number(high.x - low.x) + " x " + number(high.y - low.y) + " x " +
+           number(high.z - low.z) + ", centre " + number((low.x + high.x) / 2) + ", " +
+           number((low.y + high.y) / 2) + ", " + number((low.z + high.z) / 2) +
+           (entry->Fitted ? " (fitted)" : "");
 }
 
 void TModelHandler::WarnNotLoaded(const std::string& name) const {

@@ -54,14 +54,19 @@ public:
     // origin of the current modelview matrix; pushed and popped around the model's drawing. A
     // later fit replaces an earlier one. SIZE is a number above 0. A model of one point keeps
     // its size and is only centred. What cannot be done (no such name, no size, nothing drawn
-    // to fit) is said in one line, once per argument.
-    void Fit(const std::string& argument);
+    // to fit) is said in one line, once per argument. True when NAME is fitted now.
+    bool Fit(const std::string& argument);
     // The box of the model drawn under `name`, as drawn (fit included). False when no model is
     // loaded under that name or it draws nothing.
     bool ModelBounds(const std::string& name, TVector3& min, TVector3& max) const;
     // "7 objects, 2032 faces; box x -1.2 to 1.3, y 0 to 1.4, z -2 to 2 (2.5 x 1.4 x 4), centre
     // (0.05, 0.7, 0)" for the model loaded under `name`; empty when there is none.
     std::string Describe(const std::string& name) const;
+    // The line edit mode's HUD shows for the model loaded under `name`, its box as drawn, two
+    // decimals in the model's units: "data\ship.3ds: 2.10 x 0.80 x 3.00, centre 0.00, 0.40,
+    // 0.00", with " (fitted)" after a fit; "NAME: nothing to draw" for a model without faces.
+    // Empty when no model with an object was read under that name (a load that failed).
+    std::string HudNote(const std::string& name) const;
 
     int32_t Count = 0;
     TModelArray Models;

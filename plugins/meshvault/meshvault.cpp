@@ -16,11 +16,14 @@
 //               directory), even when the file cannot be read
 //   drawModel   draws the first entry loaded with exactly the given text
 //   fit         "NAME,SIZE": NAME is drawn from now on scaled evenly so that the largest side
-//               of its box is SIZE units, the box's centre at the origin of the current matrix
+//               of its box is SIZE units, the box's centre at the origin of the current matrix;
+//               its HUD note then tells the fitted box
 //
 // In a --check run (the host says so) every model loaded is described on standard output, one
-// line each: its objects and faces, its box and its centre. ModelBounds gives the box of a
-// model to the player (for an on-screen display): not a listed method, a plain export.
+// line each: its objects and faces, its box and its centre. With a player that takes HUD
+// notes (the host service hud_note), every model loaded, and every model fitted, gives one: its
+// size and centre as drawn, which edit mode's on-screen display shows. ModelBounds gives the
+// box of a model as a plain export, not a listed method.
 //
 // QUORIN_MESHVAULT_DRAW=immediate (read at InitDLL) sends every vertex on every draw instead of
 // drawing each object from its vertex buffers: the same pictures, for comparison. "buffered" or
@@ -65,6 +68,25 @@ bool CheckRun() {
     return QUORIN_HOST_HAS(host, run_kind) && host->run_kind() == QUORIN_RUN_CHECK;
 }
 
+// Edit mode's HUD note for the model loaded under `name` (its box as drawn), with a player
+// that takes notes; a model that was not read has none.
+void NoteModel(const std::string& name) {
+    const QuorinHost* host = QuorinHostServices();
+    if (QUORIN_HOST_HAS(host, hud_note) && ModelHandler != nullptr) {
+        host->hud_note(name.c_str(), ModelHandler->HudNote(name).c_str());
+    }
+}
+
+// Takes back the notes of the registry's models, before the registry goes.
+void ForgetNotes() {
+    const QuorinHost* host = QuorinHostServices();
+    if (QUORIN_HOST_HAS(host, hud_note) && ModelHandler != nullptr) {
+        for (int32_t i = 0; i < ModelHandler->Count; ++i) {
+            host->hud_note(ModelHandler->Models[static_cast<size_t>(i)].Name.c_str(), nullptr);
+        }
+    }
+}
+
 } // namespace
 
 QUORIN_PLUGIN_VERSION()
@@ -79,11 +101,13 @@ QUORIN_EXPORT void InitDLL(const char* /*handle*/) {
         ReportProblem(problem);
     }
     // The old registry goes first: its textures and buffers were made in the same context.
+    ForgetNotes();
     ModelHandler.reset();
     ModelHandler = std::make_unique<TModelHandler>();
 }
 
 QUORIN_EXPORT void FreeDLL(const char* /*unused*/) {
+    ForgetNotes();
     ModelHandler.reset();
 }
 
@@ -106,6 +130,9 @@ QUORIN_METHOD(loadModel) {
         if (!made.empty() && made.rfind("0 objects", 0) != 0) {
             std::printf("meshvault: loadModel %s: %s\n", path, made.c_str());
         }
+        if (first) {
+            NoteModel(path);
+        }
     }
 }
 
@@ -116,8 +143,9 @@ QUORIN_METHOD(drawModel) {
 }
 
 QUORIN_METHOD(fit) {
-    if (ModelHandler != nullptr && argument != nullptr) {
-        ModelHandler->Fit(argument);
+    if (ModelHandler != nullptr && argument != nullptr && ModelHandler->Fit(argument)) {
+        const std::string text(argument);
+        NoteModel(text.substr(0, text.rfind(',')));
     }
 }
 
