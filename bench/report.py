@@ -553,8 +553,13 @@ def main():
         "*ours*: frames of a Shadertoy shader with a loop in every pixel drawn through "
         "`shaderbox` (`setTimeDLL`, `draw`: its state saved and put back, its uniforms fed, one "
         "covering triangle), each ended with glFinish, 800 × 600 on llvmpipe. *peer*: one GL "
-        "program of the same source with a `main()` calling `mainImage`, its two uniforms set, "
-        "a full-screen quad from a vertex buffer. CPU time is the whole process's, llvmpipe's "
+        "program of the same source with a `main()` calling `mainImage`, its uniforms set, "
+        "a full-screen quad from a vertex buffer. Two passes: a buffer pass (a loop of 12 over "
+        "its own last frame, `target` a 16-bit float buffer, `channel` reading `buffer:` "
+        "itself) then an image pass (nine taps of that buffer, tone-mapped); the peer draws "
+        "them with two framebuffers of half-float textures in turn, then the picture. Each "
+        "pass alone is the same frame with the other pass left out (the image pass reads the "
+        "buffer as one buffer pass left it). CPU time is the whole process's, llvmpipe's "
         "threads included. Goal: ours at most 1.05 × the peer in CPU time.\n")
     met, judged = simple_table(tables.get("shader-frame", {}), "bare program", "at most 1.05 ×",
                                cpu_ratio_at_most(1.05), out)
