@@ -159,17 +159,19 @@ struct TMpg123Closer {
     }
 };
 
-// MP3 through libmpg123, the decoder the mixer plays it with, told to keep quiet: its notes on
-// a damaged file would reach standard error from this thread.
-bool DecodeMp3(const std::string& hostPath, TDecodedSoundtrack& out, std::string& error,
-               const std::atomic<bool>* cancel) {
+using TMpg123Handle = std::unique_ptr<mpg123_handle, TMpg123Closer>;
+
+// Opens an MP3 file with libmpg123, the decoder the mixer plays it with, for float samples at
+// its own rate, told to keep quiet: its notes on a damaged file would reach standard error from
+// a worker thread. Null with `error` saying why.
+TMpg123Handle OpenMp3(const std::string& hostPath, long& rate, int& channels, std::string& error) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { mpg123_init(); });
     int code = MPG123_OK;
-    std::unique_ptr<mpg123_handle, TMpg123Closer> handle(mpg123_new(nullptr, &code));
+    TMpg123Handle handle(mpg123_new(nullptr, &code));
     if (handle == nullptr) {
         error = mpg123_plain_strerror(code);
-        return false;
+        return nullptr;
     }
     mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     mpg123_format_none(handle.get());
@@ -179,15 +181,26 @@ bool DecodeMp3(const std::string& hostPath, TDecodedSoundtrack& out, std::string
     for (size_t i = 0; i < rateCount; ++i) {
         mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     }
-    long rate = 0;
-    int channels = 0;
     int encoding = 0;
     if (mpg123_open(handle.get(), hostPath.c_str()) != MPG123_OK ||
         mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK || channels <= 0 ||
         rate <= 0) {
         error = mpg123_strerror(handle.get());
+        return nullptr;
+    }
+    return handle;
+}
+
+bool DecodeMp3(const std::string& hostPath, TDecodedSoundtrack& out, std::string& error,
+               const std::atomic<bool>* cancel) {
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    const TMpg123Handle handle = OpenMp3(hostPath, rate, channels, error);
+    if (handle == nullptr) {
         return false;
     }
+    int code = MPG123_OK;
     const int64_t maxFrames = kMaxSoundtrackSeconds * rate;
     std::vector<float> chunk(16384);
     while (static_cast<int64_t>(out.mono.size()) < maxFrames) {
@@ -214,6 +227,87 @@ bool DecodeMp3(const std::string& hostPath, TDecodedSoundtrack& out, std::string
         return false;
     }
     return Resample(out.mono, static_cast<int32_t>(rate), error);
+}
+
+// `frames` at `rate` Hz as samples at kSoundtrackRate, as Resample makes them, cut where the
+// decoder stops.
+int64_t AtSoundtrackRate(int64_t frames, int64_t rate) {
+    frames = std::min(frames, kMaxSoundtrackSeconds * rate);
+    return rate == kSoundtrackRate
+               ? frames
+               : std::llround(static_cast<double>(frames) * kSoundtrackRate / rate);
+}
+
+// libmpg123 counts the frames of the whole file (headers only, no decoding), with the encoder's
+// delay and padding taken off as when decoding.
+int64_t Mp3Length(const std::string& hostPath, std::string& error) {
+    long rate = 0;
+    int channels = 0;
+    const TMpg123Handle handle = OpenMp3(hostPath, rate, channels, error);
+    if (handle == nullptr) {
+        return -1;
+    }
+    if (mpg123_scan(handle.get()) != MPG123_OK) {
+        error = mpg123_strerror(handle.get());
+        return -1;
+    }
+    const off_t samples = mpg123_length(handle.get());
+    if (samples <= 0) {
+        error = "no sound in it";
+        return -1;
+    }
+    return AtSoundtrackRate(samples, rate);
+}
+
+// libsndfile tells the frames from the header (WAV, FLAC) or the last page (Ogg); a file that
+// does not tell them is counted by reading it.
+int64_t SampledLength(const std::string& hostPath, std::string& error) {
+    SF_INFO info{};
+    std::unique_ptr<SNDFILE, TSndFileCloser> file(sf_open(hostPath.c_str(), SFM_READ, &info));
+    if (file == nullptr) {
+        error = sf_strerror(nullptr);
+        return -1;
+    }
+    if (info.channels <= 0 || info.samplerate <= 0) {
+        error = "no sound in it";
+        return -1;
+    }
+    int64_t frames = info.frames;
+    if (frames <= 0 || frames == SF_COUNT_MAX) {
+        frames = 0;
+        constexpr sf_count_t kChunk = 8192;
+        std::vector<float> chunk(static_cast<size_t>(kChunk * info.channels));
+        while (frames < kMaxSoundtrackSeconds * info.samplerate) {
+            const sf_count_t read = sf_readf_float(file.get(), chunk.data(), kChunk);
+            if (read <= 0) {
+                break;
+            }
+            frames += read;
+        }
+    }
+    if (frames <= 0) {
+        error = "no sound in it";
+        return -1;
+    }
+    return AtSoundtrackRate(frames, info.samplerate);
+}
+
+// A module file's length in seconds as the module library plays it once; -1 for a file that
+// is no module, or no module the library reads.
+double ModuleSeconds(const std::string& hostPath) {
+    if (!IsModule(SniffMusicFile(hostPath))) {
+        return -1;
+    }
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(hostPath, kMaxModuleBytes, bytes).status != TFileStatus::Ok) {
+        return -1;
+    }
+    try {
+        const openmpt::module module(bytes);
+        return module.get_duration_seconds();
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
 
 } // namespace
@@ -272,17 +366,27 @@ bool ModuleStartTempo(const std::string& hostPath, double& beatsPerMinute, int32
 }
 
 int64_t ModuleLengthMs(const std::string& hostPath) {
-    if (!IsModule(SniffMusicFile(hostPath))) {
+    const double seconds = ModuleSeconds(hostPath);
+    return seconds < 0 ? -1 : static_cast<int64_t>(std::llround(seconds * 1000.0));
+}
+
+int64_t SoundtrackLength(const std::string& hostPath, std::string& error) {
+    const TMusicKind kind = SniffMusicFile(hostPath);
+    if (kind == TMusicKind::Unknown) {
+        error = "it holds no sound format the player knows";
         return -1;
     }
-    std::vector<uint8_t> bytes;
-    if (ReadWholeFile(hostPath, kMaxModuleBytes, bytes).status != TFileStatus::Ok) {
+    if (kind == TMusicKind::Mp3) {
+        return Mp3Length(hostPath, error);
+    }
+    if (!IsModule(kind)) {
+        return SampledLength(hostPath, error);
+    }
+    const double seconds = ModuleSeconds(hostPath);
+    if (seconds < 0) {
+        error = "not a module the module library reads";
         return -1;
     }
-    try {
-        const openmpt::module module(bytes);
-        return static_cast<int64_t>(std::llround(module.get_duration_seconds() * 1000.0));
-    } catch (const std::exception&) {
-        return -1;
-    }
+    return std::min<int64_t>(std::llround(seconds * kSoundtrackRate),
+                             kMaxSoundtrackSeconds * kSoundtrackRate);
 }

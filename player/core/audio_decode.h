@@ -47,6 +47,12 @@ bool ModuleRowAt(const TDecodedSoundtrack& soundtrack, int64_t sample, TModuleRo
 // False for a file that is no module, or no module the library reads.
 bool ModuleStartTempo(const std::string& hostPath, double& beatsPerMinute, int32_t& rowsPerBeat);
 
+// The length of the soundtrack in the file at `hostPath` in samples at kSoundtrackRate: what
+// DecodeSoundtrack gives, told without decoding where the library knows it (libmpg123's count
+// after a scan of the frames, libsndfile's frame count, libopenmpt's duration), cut at
+// kMaxSoundtrackSeconds. -1 with `error` saying why when the file cannot be read.
+int64_t SoundtrackLength(const std::string& hostPath, std::string& error);
+
 // A module file's length in ms as the module library plays it once; -1 for a file that is no
 // module, or no module the library reads.
 int64_t ModuleLengthMs(const std::string& hostPath);

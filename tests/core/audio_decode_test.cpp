@@ -53,6 +53,11 @@ TEST(AudioDecode, EveryFormatComesOutAt44100HzMono) {
         std::string error;
         ASSERT_TRUE(DecodeSoundtrack(path.string(), decoded, error)) << c.name << ": " << error;
         EXPECT_FALSE(decoded.module);
+        // Told from the headers (an MP3's after a scan of its frames) as the decoder gives it:
+        // exactly at 44100 Hz, to the resampler's last sample at another rate.
+        EXPECT_NEAR(static_cast<double>(SoundtrackLength(path.string(), error)),
+                    static_cast<double>(decoded.mono.size()), c.rate == 44100 ? 0 : 2)
+            << c.name << ": " << error;
         // Two seconds, give or take an encoder's padding.
         EXPECT_NEAR(static_cast<double>(decoded.mono.size()), 88200, 2500) << c.name;
         const TAudioAnalysis analysis(std::move(decoded.mono));
@@ -76,6 +81,9 @@ TEST(AudioDecode, AFileOfNoSoundFormatSaysWhy) {
         EXPECT_FALSE(DecodeSoundtrack((dir / name).string(), decoded, error)) << name;
         EXPECT_FALSE(error.empty()) << name;
         EXPECT_TRUE(decoded.mono.empty()) << name;
+        error.clear();
+        EXPECT_EQ(SoundtrackLength((dir / name).string(), error), -1) << name;
+        EXPECT_FALSE(error.empty()) << name;
     }
 }
 
@@ -98,6 +106,9 @@ TEST_P(ModuleDecode, SamplesAndPositionsAreTheModuleLibrarysOwn) {
 
     openmpt::module own(ReadBytes(path));
     EXPECT_NEAR(static_cast<double>(decoded.mono.size()) / 44100, own.get_duration_seconds(), 0.2);
+    // The length told without rendering is the library's duration, to the sample.
+    EXPECT_EQ(SoundtrackLength(path.string(), error),
+              std::llround(own.get_duration_seconds() * 44100));
     // The library renders in blocks of another size here: the same sound, to float rounding.
     std::vector<float> left(441);
     std::vector<float> right(441);
