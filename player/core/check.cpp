@@ -19,33 +19,6 @@ std::string Shown(const std::string& text) {
     return out + "\"";
 }
 
-// Collects warnings up to the limit and counts the rest.
-class TWarnings {
-public:
-    // False once the limit is reached: the caller then only counts, and spares itself the
-    // making of the text.
-    bool Wanted() {
-        if (list_.size() < kMaxDemoWarnings) {
-            return true;
-        }
-        ++omitted_;
-        return false;
-    }
-    void Add(int32_t line, std::string text) { list_.push_back({line, std::move(text)}); }
-
-    std::vector<TDemoWarning> Take() {
-        if (omitted_ > 0) {
-            list_.push_back({0, std::to_string(omitted_) + " more warning" +
-                                    (omitted_ == 1 ? "" : "s") + " like these not shown"});
-        }
-        return std::move(list_);
-    }
-
-private:
-    std::vector<TDemoWarning> list_;
-    size_t omitted_ = 0;
-};
-
 // What the commands can address.
 struct TNames {
     std::vector<std::string> instances; // declared: the instance section, then every Create

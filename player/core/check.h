@@ -1,6 +1,7 @@
 // A look over a loaded demo for what its author most likely did not mean: calls to instances
 // or layers that do not exist, methods a plug-in does not list, verbs in the wrong case, tabs
-// in commands, blocks that end before they start or overlap, no Exit that is ever reached.
+// in commands, blocks that end before they start or overlap, no Exit that is ever reached,
+// blocks and Exit past the end of the music.
 // Each finding is a warning with its place; none changes what the demo does (the file format
 // and the run stay as they are). A summary line says what the demo holds and where it ends.
 //
@@ -26,6 +27,21 @@ inline constexpr size_t kMaxDemoWarnings = 100;
 // The warnings for a loaded demo, in file order within each kind. Linear in the size of the
 // project (a hostile file of a million lines is looked over in about the time it takes to read).
 std::vector<TDemoWarning> CheckDemo(const TDemo& demo);
+
+// The length of the soundtrack `musicFile` (a name in the working directory, as
+// ChooseMusicFile gives it) that the player would play, in samples at 44100 Hz, told without
+// decoding it where its library knows it. -1 when there is nothing to compare with: no file, no
+// regular file, an empty or too large one, one the output cannot play or no decoder reads
+// (what is wrong with it is told where the music is opened).
+int64_t PlayedMusicLength(const std::string& musicFile);
+
+// The blocks and the Exit lines that the timeline reaches after the soundtrack `musicFile`,
+// `samples` long at 44100 Hz, has ended, one warning each with its line: the music plays once,
+// the timeline runs on in silence, and a capture ends with the music. A block that starts
+// after the end, one the end cuts, an Exit reached after it. A block whose last frame is the
+// one the music ends in is fine. Nothing for `samples` < 0.
+std::vector<TDemoWarning> CheckMusicEnd(const TDemo& demo, const std::string& musicFile,
+                                        int64_t samples);
 
 // "FILE:LINE: text", or "FILE: text" for the demo as a whole.
 std::string Placed(const std::string& file, const TDemoWarning& warning);

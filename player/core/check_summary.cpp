@@ -134,6 +134,21 @@ std::vector<TSite> Sites(const TDemo& demo) {
     return sites;
 }
 
+std::vector<TExitOnTimeline> ExitsOnTimeline(const TDemo& demo, const std::vector<TSite>& sites) {
+    const TReach reach = Reach(demo, sites);
+    std::vector<TExitOnTimeline> exits;
+    for (const TSite& site : sites) {
+        if (site.Layer == -1 || VerbOf(SplitCommand(*site.Text).FirstWord) != TVerb::Exit) {
+            continue;
+        }
+        const int64_t position = reach.earliest[static_cast<size_t>(site.Layer)];
+        if (position != -1) {
+            exits.push_back({site.Line, site.Layer, position});
+        }
+    }
+    return exits;
+}
+
 void FindEnd(const TDemo& demo, const std::vector<TSite>& sites, TDemoSummary& summary) {
     const TReach reach = Reach(demo, sites);
     summary.End = TDemoSummary::TEnd::Never;

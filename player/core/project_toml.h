@@ -26,7 +26,8 @@
 // "did you mean"), a value of the wrong kind, a time off the grid or in beats without a tempo,
 // an instance named twice. They are fatal: the reader throws TIOError kMalformedProject. A layer
 // named twice is a warning (TProject::Warnings); blocks that end before they start or overlap,
-// and plug-ins that cannot be found, are told by the load as for demo.dmo.
+// and plug-ins that cannot be found, are told by the load as for demo.dmo, and blocks and Exit
+// past the end of the music by --check (CheckMusicEnd).
 #pragma once
 
 #include "player/core/project.h"

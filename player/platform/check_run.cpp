@@ -128,11 +128,18 @@ int CheckDemoFolder() {
         start.DeviceContext = gl.DeviceContext();
         start.StartPlugins = gl.Ready();
         // The soundtrack is looked at as the player would before playing it (missing, no
-        // regular file, too large), but not decoded: the check has no audio output.
+        // regular file, too large), but not decoded: the check has no audio output. The
+        // timeline is then held against its length.
         start.Music = TDemoStart::TMusic::OpenOnly;
         demo.Music->SetAnalysis(false);
-        NoteMusicChoice(ChooseMusicFile());
+        const std::string music = ChooseMusicFile();
+        NoteMusicChoice(music);
         demo.Start(start);
+        // Its length is told by its decoder's library without decoding it (a scan of an MP3's
+        // frame headers at most).
+        for (const TDemoWarning& warning : CheckMusicEnd(demo, music, PlayedMusicLength(music))) {
+            Diagnostic(Placed(demo.ProjectFile, warning));
+        }
         if (gl.Ready()) {
             // The layer lines too, so that every plug-in tells its argument mistakes now.
             demo.RunLayersAtTheirBlocks();

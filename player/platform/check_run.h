@@ -9,8 +9,9 @@
 // The plug-ins are loaded and their method lists read in every case. Their start (InitDLL, the
 // Init lines) and the start-up commands (loading models, staging paths) need a GL context: they
 // run in an offscreen one (SDL's offscreen driver, no window shown) when it can be made, and
-// are skipped, as the summary then says, when it cannot. music.mp3 is looked at as the player
-// would before playing it (missing, a folder, a FIFO, too large), without being decoded.
+// are skipped, as the summary then says, when it cannot. The music file is looked at as the
+// player would before playing it (missing, a folder, a FIFO, too large), without being decoded;
+// the blocks and Exit lines past its end are told, its length read from the file's headers.
 //
 // Returns 0 when nothing was said, 1 when something was (warnings only). A project file or
 // method list that cannot be read throws TIOError, as in play.

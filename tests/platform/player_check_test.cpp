@@ -233,6 +233,64 @@ TEST_F(PlayerRunTest, CheckTellsMusicWhoseBytesAreNotWhatItsNameSays) {
     }
 }
 
+// A WAV file of `frames` silent 16-bit mono samples at 44100 Hz.
+std::string SilentWav(uint32_t frames) {
+    std::string bytes;
+    const auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    bytes += "RIFF";
+    put(36 + frames * 2, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // mono
+    put(44100, 4);
+    put(44100 * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    bytes += "data";
+    put(frames * 2, 4);
+    return bytes + std::string(frames * 2, '\0');
+}
+
+// --check holds the timeline against the music it would play: a block past its end is a
+// mistake, one within it none.
+TEST_F(PlayerRunTest, CheckTellsABlockPastTheEndOfTheMusic) {
+    struct Case {
+        std::pair<int, int> block; // ticks
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{0, 320}, 0, "quorin: the music is music.wav (WAV)\n"},
+        {{400, 480},
+         1,
+         "quorin: the music is music.wav (WAV)\n"
+         "quorin: demo.dmo:17: block 0 of layer 'draws' (400 to 480 ticks: 2.5 s to 3 s) starts "
+         "after the end of the music (music.wav, 2 s): it never shows, as the demo ends at "
+         "1.875 s first (Exit in layer 'stop', line 23)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block.first);
+        Project project;
+        project.layers = {{"draws", {"rec draw x"}, {c.block}, {}},
+                          {"stop", {"Exit"}, {{300, 320}}, {}}};
+        WriteRecorderProject(project);
+        if (IsSkipped()) {
+            return;
+        }
+        dir_.Write("music.wav", SilentWav(2 * 44100));
+        const ProcessResult result = Check();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_EQ(result.err, c.err);
+        fs::remove_all(dir_ / "plugins");
+        fs::remove(dir_ / "recorder.log");
+    }
+}
+
 // --check tells notes (where a plug-in came from) and warnings (mistakes) alike, but only a
 // warning makes it fail: a demo played with plug-ins from elsewhere is no mistake.
 TEST_F(PlayerRunTest, CheckFailsOnWarningsAndNotOnNotes) {
