@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace shaderbox_test {
 
@@ -15,6 +16,11 @@ void ShaderboxTest::SetUp() {
     dir_ = std::make_unique<testing_support::TempDir>();
     dir_->Chdir();
     std::filesystem::create_directories(*dir_ / "data");
+    if (const char* home = std::getenv("XDG_CACHE_HOME")) {
+        savedCacheHome_ = home;
+    }
+    cache_ = std::make_unique<testing_support::TempDir>();
+    ::setenv("XDG_CACHE_HOME", cache_->Path().c_str(), 1);
     HostState() = THostState{};
     HostState().Width = 800;
     HostState().Height = 600;
@@ -29,6 +35,14 @@ void ShaderboxTest::SetUp() {
 void ShaderboxTest::TearDown() {
     box_.reset();
     dir_.reset();
+    if (cache_ != nullptr) {
+        cache_.reset();
+        if (savedCacheHome_) {
+            ::setenv("XDG_CACHE_HOME", savedCacheHome_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CACHE_HOME");
+        }
+    }
     HostState() = THostState{};
     if (stage_test::SharedGL().Ok()) {
         while (glGetError() != GL_NO_ERROR) {

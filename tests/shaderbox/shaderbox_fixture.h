@@ -1,5 +1,6 @@
 // What the shaderbox GL tests share: a freshly loaded shaderbox as the instance "box" in the
-// shared offscreen context, a scratch demo folder as the working directory, the host services'
+// shared offscreen context, a scratch demo folder as the working directory, a scratch cache
+// folder as XDG_CACHE_HOME (where edit mode keeps its shader versions), the host services'
 // frame set by the test, and pictures read back or written for a person to look at.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include "tests/support/test_support.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ protected:
 
     std::unique_ptr<stage_test::TLibrary> box_;
     std::unique_ptr<testing_support::TempDir> dir_;
+    std::unique_ptr<testing_support::TempDir> cache_;
+
+private:
+    std::optional<std::string> savedCacheHome_;
 };
 
 } // namespace shaderbox_test
