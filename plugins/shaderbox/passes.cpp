@@ -5,6 +5,7 @@
 #include "channels.h"
 #include "gl_program.h"
 #include "shader_load.h"
+#include "version_memory.h"
 
 #include <string>
 #include <utility>
@@ -57,6 +58,7 @@ void BeginFrame() {
     state.deltaMs = fresh ? 0 : now - state.timeMs;
     state.timeMs = now;
     // The passes of the last frame are done: it was shown.
+    SettleTried();
     for (auto& [fence, what] : state.drawing) {
         glDeleteSync(fence);
     }
@@ -122,7 +124,9 @@ void Draw(TShader& shader) {
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
     }
+    BeforePass(shader);
     DrawPass(blend, width, height);
+    AfterPass(shader);
     if (Playing()) {
         state.drawing.emplace_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), what);
     }

@@ -60,6 +60,11 @@ TState::~TState() {
     for (auto& [fence, what] : drawing) {
         glDeleteSync(fence);
     }
+    for (auto& [path, memory] : memories) {
+        if (memory.fence != nullptr) {
+            glDeleteSync(memory.fence);
+        }
+    }
     DestroySharedTextures();
 }
 

@@ -6,6 +6,7 @@
 #include "quorin_plugin.h"
 #include "shader_source.h"
 #include "textures_gl.h"
+#include "version_records.h"
 
 #include <epoxy/gl.h>
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -77,6 +79,8 @@ struct TShader {
     std::string file;     // as `load` gave it
     std::string hostPath; // the file opened; empty for a library shader
     std::string source;   // the last source that built
+    TVersionId version;   // the version `source` is
+    std::string recordPath; // edit mode: the file as its version records name it; empty: none
     TShaderForm form = TShaderForm::Plain;
     GLuint program = 0; // the last program that built; 0: none yet
     std::vector<TUniformFeed> feeds;
@@ -86,6 +90,16 @@ struct TShader {
     TBlend blend = TBlend::Replace;
     TFileStamp stamp;
     TFileStamp failedStamp; // the version that failed last, not tried again
+};
+
+// Edit mode's memory of one shader file's versions (version_memory.h).
+struct TFileMemory {
+    std::optional<TVersionId> good;   // the last version that drew a frame that finished
+    std::string goodSource;
+    std::optional<TVersionId> hung;   // the version being tried when the last run ended
+    std::optional<TVersionId> trying; // drawn for the first time in this run, not yet finished
+    std::string tryingSource;
+    GLsync fence = nullptr; // after the trying version's first pass
 };
 
 // What the plug-in made lives in the player's GL context. When the library is unloaded with
@@ -116,6 +130,9 @@ struct TState {
     double deltaMs = 0;
     bool usesPrevious = false;
     std::vector<std::pair<GLsync, std::string>> drawing; // passes GL may still be running
+    std::map<std::string, TFileMemory> memories;         // by record path, in edit mode
+    std::optional<std::string> recordFolder;             // found at the first load in edit mode
+    bool recordsOff = false; // the records cannot be written: said once, then not tried again
 };
 extern TState state;
 

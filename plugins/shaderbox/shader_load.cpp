@@ -3,6 +3,7 @@
 
 #include "gl_program.h"
 #include "post_library.h"
+#include "version_memory.h"
 
 #include "common/file_read.h"
 
@@ -100,6 +101,7 @@ bool Build(TShader& shader, const std::string& source) {
     shader.program = program;
     shader.form = form;
     shader.source = source;
+    shader.version = VersionOf(source);
     shader.feeds = FeedsOf(program, source);
     for (TUniformFeed& feed : shader.feeds) {
         if (feed.feed == TFeed::Track && shader.values.count(feed.name) != 0) {
@@ -154,7 +156,10 @@ void Load(const std::vector<std::string>& f) {
     if (!libraryName.empty()) {
         shader->channels[0] = {TSourceKind::Frame, ""};
     }
-    if (!Build(*shader, source)) {
+    // In edit mode a version that did not finish a frame in the last run is not built again
+    // until it is saved again.
+    const bool build = RunKind() != QUORIN_RUN_EDIT || hostPath.empty() || Recall(*shader, source);
+    if (build && !Build(*shader, source)) {
         shader->failedStamp = shader->stamp;
         shader->stamp = {};
     }
