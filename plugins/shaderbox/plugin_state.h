@@ -94,11 +94,12 @@ struct TShader {
 
 // Edit mode's memory of one shader file's versions (version_memory.h).
 struct TFileMemory {
-    std::optional<TVersionId> good;   // the last version that drew a frame that finished
+    std::optional<TVersionId> good; // the last version that drew a frame that finished
     std::string goodSource;
     std::optional<TVersionId> hung;   // the version being tried when the last run ended
     std::optional<TVersionId> trying; // drawn for the first time in this run, not yet finished
     std::string tryingSource;
+    std::string tryingWhat; // its file and the pass drawing it, as the player names it
     GLsync fence = nullptr; // after the trying version's first pass
 };
 

@@ -73,6 +73,7 @@ void BeforePass(const TShader& shader) {
     }
     memory.trying = shader.version;
     memory.tryingSource = shader.source;
+    memory.tryingWhat = shader.file + " (draw " + shader.name + ")";
     if (memory.hung == shader.version) {
         memory.hung.reset(); // saved again: tried again
     }
@@ -98,8 +99,11 @@ void SettleTried() {
             continue;
         }
         // The frame before was shown, so its passes are done or nearly. One that never ends
-        // holds this frame here, still named busy, until the player's watchdog ends the run.
-        GLenum status = GL_TIMEOUT_EXPIRED;
+        // holds this frame here, named busy, until the player's watchdog ends the run.
+        GLenum status = glClientWaitSync(memory.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+        if (status == GL_TIMEOUT_EXPIRED && Playing() && Host()->set_busy != nullptr) {
+            Host()->set_busy(memory.tryingWhat.c_str());
+        }
         while (status == GL_TIMEOUT_EXPIRED) {
             status = glClientWaitSync(memory.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
         }
@@ -112,6 +116,7 @@ void SettleTried() {
         memory.goodSource = std::move(memory.tryingSource);
         memory.trying.reset();
         memory.tryingSource.clear();
+        memory.tryingWhat.clear();
         std::string error;
         if (!state.recordsOff &&
             !WriteGood(Folder(), path, *memory.good, memory.goodSource, error)) {
