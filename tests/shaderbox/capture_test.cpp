@@ -1,13 +1,22 @@
 // Whole captures by the player of a demo that post-processes the cube field and keeps a
 // feedback buffer: one process, ranges and several processes give the same frames, because a
-// range renders every frame before it when a plug-in said its pictures depend on them.
+// range renders every frame before it when a plug-in said its pictures depend on them. Then
+// --check, a shader that never finishes its frame, and edit mode's next run after one.
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +157,125 @@ TEST(ShaderboxCapture, AShaderThatNeverFinishesIsNamedAndTheRunEnds) {
     EXPECT_NE(result.err.find("demo.dmo:"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("shaderbox: data/loop.frag (draw loop)"), std::string::npos)
         << result.err;
+}
+
+// The player in edit mode, its output in `log`; the caller waits for it or ends it.
+pid_t StartEditRun(const fs::path& dir, const fs::path& cache, const fs::path& log) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (out < 0 || in < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::dup2(in, 0) < 0 ||
+            ::chdir(dir.c_str()) != 0) {
+            ::_exit(126);
+        }
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("QUORIN_MESSAGES", "stderr", 1);
+        ::setenv("QUORIN_FRAME_TIMEOUT", "2", 1);
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        const char* args[] = {QUORIN_PLAYER_PATH, "--edit", "--size", "160x120", "live", nullptr};
+        ::execv(args[0], const_cast<char* const*>(args));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits up to two minutes for `done` (checked every 20 ms), or for the run to end by itself:
+// its exit code then, or -1 while it goes on. A run still going after that is killed (137).
+int WaitForRun(pid_t pid, const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (done && done()) {
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return 137;
+}
+
+// The source kept in the good record of the shader file `file`; empty when there is none.
+std::string GoodSource(const fs::path& cache, const fs::path& file) {
+    std::error_code code;
+    const std::string path = "\npath " + fs::canonical(file, code).string() + "\n";
+    for (const auto& entry : fs::directory_iterator(cache / "quorin" / "shaderbox", code)) {
+        const std::string text = ReadFile(entry.path());
+        if (entry.path().extension() == ".good" && text.find(path) != std::string::npos) {
+            const size_t start = text.find('\n', text.find("\ngood ") + 1);
+            return text.substr(start + 1);
+        }
+    }
+    return "";
+}
+
+// Writes a shader the running player may read at any moment: whole or not at all.
+void Save(const fs::path& file, const std::string& text) {
+    testing_support::WriteFile(file.string() + ".new", text);
+    fs::rename(file.string() + ".new", file);
+}
+
+// A shader saved with an endless loop in edit mode ends the run (the watchdog); the next run
+// in edit mode draws the last good version instead and does not hang.
+TEST(ShaderboxEdit, TheNextRunAfterAHungVersionDrawsTheLastGoodOne) {
+    if (!fs::exists(testing_support::BuildDir() / "examples" / "cubefield" / "music.mp3")) {
+        GTEST_SKIP() << "the cube field example is not staged";
+    }
+    testing_support::TempDir dir;
+    MakeDemo(dir / "live",
+             {"box load live,data/live.frag", "box load mark,data/mark.frag", "box blend mark,add"},
+             {"box draw live", "box draw mark"});
+    const fs::path live = dir / "live" / "data" / "live.frag";
+    const fs::path mark = dir / "live" / "data" / "mark.frag";
+    const std::string good = "void mainImage(out vec4 f, in vec2 p) { f = vec4(1.0); }\n";
+    testing_support::WriteFile(live, good);
+    testing_support::WriteFile(mark, "void mainImage(out vec4 f, in vec2 p) { f = vec4(0.0); }\n");
+
+    const pid_t first = StartEditRun(dir.Path(), dir / "cache", dir / "first.log");
+    ASSERT_EQ(WaitForRun(first, [&] { return GoodSource(dir / "cache", live) == good; }), -1)
+        << ReadFile(dir / "first.log");
+    // The software renderer cuts a shader's loops off after 65,535 turns in all: a turn of a
+    // thousand dependent steps keeps the frame from finishing for minutes.
+    Save(live, "#define A f.x = sin(f.x) + cos(f.y) * 0.5;\n"
+               "#define B A A A A A A A A A A\n"
+               "#define C B B B B B B B B B B\n"
+               "void mainImage(out vec4 f, in vec2 p) {\n"
+               "    f = vec4(1.0);\n"
+               "    while (f.y > 0.0) { C C C C C C C C C C f.y += 1.0; }\n"
+               "}\n");
+    const int ended = WaitForRun(first, nullptr);
+    const std::string firstLog = ReadFile(dir / "first.log");
+    ASSERT_EQ(ended, 70) << firstLog;
+    EXPECT_NE(firstLog.find("still drawing: demo.dmo:"), std::string::npos) << firstLog;
+    EXPECT_NE(firstLog.find("shaderbox: data/live.frag (draw live)"), std::string::npos)
+        << firstLog;
+
+    // A new version of the mark, drawn after the live shader, is good once a frame with both
+    // has finished.
+    const std::string newMark = "void mainImage(out vec4 f, in vec2 p) { f = vec4(0.5); }\n";
+    testing_support::WriteFile(mark, newMark);
+    const pid_t second = StartEditRun(dir.Path(), dir / "cache", dir / "second.log");
+    const int running =
+        WaitForRun(second, [&] { return GoodSource(dir / "cache", mark) == newMark; });
+    if (running == -1) {
+        ::kill(second, SIGTERM);
+    }
+    const int exitCode = running == -1 ? WaitForRun(second, nullptr) : running;
+    const std::string secondLog = ReadFile(dir / "second.log");
+    EXPECT_EQ(running, -1) << secondLog;
+    EXPECT_EQ(exitCode, 0) << secondLog;
+    const std::string said = "shaderbox: data/live.frag: this version did not finish a frame in "
+                             "the last run; its last good version draws until you save the file "
+                             "again";
+    const size_t at = secondLog.find(said);
+    EXPECT_NE(at, std::string::npos) << secondLog;
+    EXPECT_EQ(secondLog.find(said, at + 1), std::string::npos) << "said once: " << secondLog;
+    EXPECT_EQ(secondLog.find("no frame has finished"), std::string::npos) << secondLog;
 }
 
 } // namespace

@@ -137,8 +137,8 @@ protected:
     // The record of `kind` ("trying", "good") in the cache folder; empty when there is none.
     std::filesystem::path RecordFile(const std::string& kind) const {
         std::error_code code;
-        for (const auto& entry : std::filesystem::directory_iterator(
-                 cache_->Path() / "quorin" / "shaderbox", code)) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(cache_->Path() / "quorin" / "shaderbox", code)) {
             if (entry.path().extension() == "." + kind) {
                 return entry.path();
             }
@@ -263,9 +263,9 @@ TEST_F(VersionMemoryTest, OnlyEditModeReadsAndWritesTheRecords) {
 TEST_F(VersionMemoryTest, ACacheThatCannotBeWrittenIsSaidOnce) {
     Write("data/live.frag", kRed);
     Write("data/other.frag", kGreen);
-    const std::optional<std::string> home =
-        std::getenv("HOME") != nullptr ? std::optional<std::string>(std::getenv("HOME"))
-                                       : std::nullopt;
+    const std::optional<std::string> home = std::getenv("HOME") != nullptr
+                                                ? std::optional<std::string>(std::getenv("HOME"))
+                                                : std::nullopt;
     // A file where the folder should be; no absolute folder named at all.
     for (const bool named : {true, false}) {
         const std::string folder = named ? Path("data/live.frag").string() : "relative/folder";
