@@ -31,6 +31,27 @@ std::mutex& PlannerLock() {
     }
 }
 
+// Spectral flux: how much louder the bins got, on a compressed scale, as the mean over the
+// octaves of the spectrum (bins 1, 2-3, 4-7, ... 512-1023) of each octave's mean rise. Each
+// octave weighs the same, so a kick drum's few low bins count as much as a hi-hat's hundreds and
+// the beat is not drowned by what plays between its beats. `compressed` holds the previous
+// step's compressed bins and receives this step's.
+float SpectralFlux(const float* magnitudes, float* compressed) {
+    constexpr int32_t kOctaves = 10;
+    double flux = 0;
+    for (int32_t octave = 0; octave < kOctaves; ++octave) {
+        const int32_t first = 1 << octave;
+        double rise = 0;
+        for (int32_t i = first; i < 2 * first; ++i) {
+            const float c = std::log1p(1000.0f * magnitudes[i]);
+            rise += std::max(0.0f, c - compressed[i]);
+            compressed[i] = c;
+        }
+        flux += rise / first;
+    }
+    return static_cast<float>(flux / kOctaves);
+}
+
 } // namespace
 
 struct TAudioAnalysis::TFft {
@@ -155,14 +176,7 @@ void TAudioAnalysis::Build(const std::atomic<bool>* cancel) {
             std::copy(smoothed.begin(), smoothed.end(), smoothedAt_.begin() + at);
             std::copy(integrated.begin(), integrated.end(), integratedAt_.begin() + at);
         }
-        // Spectral flux: how much louder the bins got, on a compressed scale.
-        double rise = 0;
-        for (int32_t i = 0; i < kFftBins; ++i) {
-            const float c = std::log1p(1000.0f * magnitudes[i]);
-            rise += std::max(0.0f, c - compressed[i]);
-            compressed[i] = c;
-        }
-        flux[static_cast<size_t>(k)] = static_cast<float>(rise / kFftBins);
+        flux[static_cast<size_t>(k)] = SpectralFlux(magnitudes.data(), compressed.data());
     }
     FindOnsets(flux);
     FindTempo();
@@ -204,19 +218,24 @@ void TAudioAnalysis::FindTempo() {
         return;
     }
     // The period whose phases the onsets share best: the length of the sum of the onsets as
-    // unit vectors at the angle of their time in periods, weighted by their strength. Halves
-    // of a period fit as well as the period does; a preference for 120 beats a minute (falling
-    // by an octave's distance) chooses among them. The first six minutes tell the tempo.
+    // unit vectors at the angle of their time in periods, weighted by their strength, over
+    // their weight (1: every onset at one phase). Halves of a period fit as well as the period
+    // does; a preference for 120 beats a minute (falling by an octave's distance) chooses among
+    // them. The first six minutes tell the tempo.
     const double stepsPerMinute = 60.0 * kSoundtrackRate / kAnalysisStep;
     const double preferred = stepsPerMinute / 120.0;
     const int64_t lastStep = onsets_.front().step + static_cast<int64_t>(6 * stepsPerMinute);
     double bestScore = 0;
     double bestPeriod = 0;
     double bestAngle = 0;
+    double bestAgreement = 0;
+    double weight = 0;
+    double squares = 0;
     for (double period = stepsPerMinute / 200.0; period <= stepsPerMinute / 60.0; period += 0.005) {
         double x = 0;
         double y = 0;
-        double weight = 0;
+        weight = 0;
+        squares = 0;
         for (const TOnset& onset : onsets_) {
             if (onset.step > lastStep) {
                 break;
@@ -225,17 +244,24 @@ void TAudioAnalysis::FindTempo() {
             x += onset.strength * std::cos(angle);
             y += onset.strength * std::sin(angle);
             weight += onset.strength;
+            squares += static_cast<double>(onset.strength) * onset.strength;
         }
+        const double agreement = std::hypot(x, y) / weight;
         const double octaves = std::log2(period / preferred);
-        const double score = std::hypot(x, y) / weight * std::exp(-0.5 * octaves * octaves);
+        const double score = agreement * std::exp(-0.5 * octaves * octaves);
         if (score > bestScore) {
             bestScore = score;
             bestPeriod = period;
             bestAngle = std::atan2(y, x);
+            bestAgreement = agreement;
         }
     }
-    // Onsets scattered at random share no phase: no tempo.
-    if (!(bestScore > 0.5)) {
+    // Onsets at random phases agree by chance: n onsets (their effective number, weighted)
+    // reach an agreement R with n R^2 >= z at one period once in e^z. The periods tried give
+    // about a thousand independent chances; at z = 12 chance gives a tempo to fewer than one
+    // soundtrack in a hundred without a beat, and twelve onsets on one beat are enough.
+    const double onsets = squares > 0 ? weight * weight / squares : 0;
+    if (!(onsets * bestAgreement * bestAgreement >= 12.0)) {
         return;
     }
     beatPeriodSteps_ = bestPeriod;

@@ -179,6 +179,53 @@ TEST(AudioAnalysis, ClicksAreOnsetsAndTheirTempoIsTheBeat) {
     EXPECT_EQ(last, -1.0);
 }
 
+// A groove as dance music has it: a kick drum (a falling 60 Hz thump) on every beat at 120 beats
+// a minute, under hi-hats (bursts of 9 kHz) on every sixteenth, twice as loud. The hats are
+// onsets too, but they fall on every quarter of the beat and tell no beat of their own.
+float Groove(double t) {
+    const double beat = std::fmod(t, 0.5);
+    const double kick = beat < 0.15 ? 0.5 * std::exp(-beat * 30) * std::sin(2 * M_PI * 60 * beat)
+                                    : 0.0;
+    const double sixteenth = std::fmod(t, 0.125);
+    const double hat = sixteenth < 0.02 ? std::exp(-sixteenth * 200) *
+                                              std::sin(2 * M_PI * 9000 * sixteenth)
+                                        : 0.0;
+    return static_cast<float>(kick + hat);
+}
+
+TEST(AudioAnalysis, TheBeatOfAKickUnderBusyHatsIsFound) {
+    const TAudioAnalysis analysis(Samples(40.0, Groove));
+    EXPECT_NEAR(analysis.BeatsPerMinute(), 120, 1);
+    // On a kick the phase is near 0; a quarter of a beat later, near a quarter.
+    double last = 0;
+    float strength = 0;
+    float phase = 0;
+    analysis.Onset(20000 + 40, last, strength, phase);
+    EXPECT_LT(std::min(phase, 1.0f - phase), 0.1f);
+    analysis.Onset(20000 + 40 + 125, last, strength, phase);
+    EXPECT_NEAR(phase, 0.25f, 0.1f);
+}
+
+TEST(AudioAnalysis, ClicksAtRandomTellNoTempo) {
+    // 60 clicks at times drawn from a fixed sequence over 30 s: onsets, but no beat.
+    std::vector<double> times;
+    uint32_t state = 12345;
+    for (int i = 0; i < 60; ++i) {
+        state = state * 1664525u + 1013904223u;
+        times.push_back(0.25 + 29.5 * (state >> 8) / static_cast<double>(1u << 24));
+    }
+    const TAudioAnalysis analysis(Samples(30.0, [&](double t) {
+        for (const double at : times) {
+            if (t >= at && t < at + 0.002) {
+                return static_cast<float>(0.8 * std::sin(2 * M_PI * 3000 * (t - at)));
+            }
+        }
+        return 0.0f;
+    }));
+    EXPECT_GT(analysis.Onsets().size(), 40u);
+    EXPECT_EQ(analysis.BeatsPerMinute(), 0.0);
+}
+
 TEST(AudioAnalysis, AnUnknownLayoutWritesNothing) {
     const TAudioAnalysis analysis(Samples(1.0, Sine(1000, 0.5)));
     float values[4] = {};
