@@ -2,6 +2,8 @@
 // frame from 1 s to the end is rich (thousands of colours, no colour over a third of it), the
 // picture always moves, and its brightness follows the soundtrack's beats; the check has nothing
 // to say; and four capture processes give the frames one does.
+#include "player/core/audio_analysis.h"
+#include "player/core/audio_decode.h"
 #include "tests/support/picture.h"
 #include "tests/support/test_support.h"
 
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,8 +25,7 @@ using testing_support::Picture;
 using testing_support::ReadPng;
 
 constexpr int kFps = 10;
-constexpr double kBeatSeconds = 0.5; // 120 beats a minute
-constexpr double kEndSeconds = 80;   // its Exit
+constexpr double kEndSeconds = 80; // its Exit
 
 fs::path Showpiece() {
     return testing_support::BuildDir() / "examples" / "showpiece";
@@ -74,11 +76,52 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
     return cov / std::sqrt(va * vb);
 }
 
-// How near frame time `t` is after a beat of the soundtrack: 1 on the beat, falling to 0 over
-// the 0.2 s after it, as the flashes do.
-double BeatPulse(double t) {
-    const double since = std::fmod(t, kBeatSeconds);
-    return std::max(0.0, 1.0 - since / 0.2);
+// The soundtrack as the player analyses it: the onsets it tells the plug-ins.
+std::unique_ptr<TAudioAnalysis> AnalyseTheSoundtrack() {
+    TDecodedSoundtrack soundtrack;
+    std::string error;
+    if (!DecodeSoundtrack((Showpiece() / "music.mp3").string(), soundtrack, error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    return std::make_unique<TAudioAnalysis>(std::move(soundtrack.mono));
+}
+
+// A frame counts as on a beat or an onset from this long before it: the tolerance beat trackers
+// are scored with. Frames fall on whole tenths of a second; the beats the analysis finds fall a
+// few milliseconds to either side of them, and it hears an onset up to two steps (46 ms) after
+// the sound began.
+constexpr double kToleranceSeconds = 0.07;
+
+// How near frame time `t` is after a beat of the tempo the analysis finds in its onsets (its
+// beats a minute and phase): 1 on the beat, falling to 0 over the 0.2 s after it, as the flashes
+// do.
+double BeatPulse(const TAudioAnalysis& analysis, double t) {
+    double lastOnsetMs = -1;
+    float strength = 0;
+    float phase = 0;
+    analysis.Onset(t * 1000, lastOnsetMs, strength, phase);
+    if (!(analysis.BeatsPerMinute() > 0)) {
+        return 0; // no tempo found
+    }
+    const double beatSeconds = 60 / analysis.BeatsPerMinute();
+    if ((1 - phase) * beatSeconds <= kToleranceSeconds) {
+        return 1;
+    }
+    return std::max(0.0, 1.0 - phase * beatSeconds / 0.2);
+}
+
+// The same after the onsets themselves, each by its strength (hats and arpeggio notes between
+// the beats are onsets too, and weaker).
+double OnsetPulse(const TAudioAnalysis& analysis, double t) {
+    double pulse = 0;
+    for (const TOnset& onset : analysis.Onsets()) {
+        const double since = t - analysis.StepStartMs(onset.step) / 1000;
+        if (since >= -kToleranceSeconds && since <= 0.2) {
+            pulse = std::max(pulse, onset.strength * (1.0 - std::max(0.0, since) / 0.2));
+        }
+    }
+    return pulse;
 }
 
 // The whole demo at ten frames a second: about four minutes of one processor on llvmpipe. The
@@ -94,11 +137,14 @@ TEST(Showpiece, CapturedAtTenFramesASecondItLooksLikeADemoAndFollowsTheBeat) {
          std::to_string(kFps), "--jobs", "1", "--no-video", Showpiece().string()},
         dir.Path(), Environment(), 1800);
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::unique_ptr<TAudioAnalysis> analysis = AnalyseTheSoundtrack();
+    ASSERT_NE(analysis, nullptr);
 
     const int last = static_cast<int>(kEndSeconds * kFps);
     ASSERT_TRUE(fs::exists(FrameFile(dir / "frames", last))) << "the demo ended early";
     std::vector<double> brightness;
-    std::vector<double> pulse;
+    std::vector<double> beats;
+    std::vector<double> onsets;
     Picture previous;
     int rich = 0;
     for (int i = kFps; i <= last; ++i) {
@@ -114,15 +160,23 @@ TEST(Showpiece, CapturedAtTenFramesASecondItLooksLikeADemoAndFollowsTheBeat) {
             EXPECT_NE(frame.rgb, previous.rgb) << "frame at " << seconds << " s repeats the one before";
         }
         brightness.push_back(MeanBrightness(frame));
-        pulse.push_back(BeatPulse(seconds));
+        beats.push_back(BeatPulse(*analysis, seconds));
+        onsets.push_back(OnsetPulse(*analysis, seconds));
         previous = frame;
     }
-    const double correlation = Correlation(brightness, pulse);
+    // The soundtrack is made at 120 beats a minute; the analysis must find that tempo.
+    EXPECT_NEAR(analysis->BeatsPerMinute(), 120, 1);
+    const double withBeats = Correlation(brightness, beats);
+    const double withOnsets = Correlation(brightness, onsets);
     RecordProperty("rich_frames", rich);
-    RecordProperty("brightness_beat_correlation_x1000", static_cast<int>(correlation * 1000));
-    std::printf("brightness against the beat: correlation %.3f over %zu frames\n", correlation,
+    RecordProperty("brightness_beat_correlation_x1000", static_cast<int>(withBeats * 1000));
+    RecordProperty("brightness_onset_correlation_x1000", static_cast<int>(withOnsets * 1000));
+    std::printf("brightness against the beats the analysis finds (%.2f a minute): correlation "
+                "%.3f; against its %zu onsets by strength: %.3f; over %zu frames\n",
+                analysis->BeatsPerMinute(), withBeats, analysis->Onsets().size(), withOnsets,
                 brightness.size());
-    EXPECT_GE(correlation, 0.3);
+    EXPECT_GE(withBeats, 0.3);
+    EXPECT_GE(withOnsets, 0.15);
 }
 
 TEST(Showpiece, TheCheckHasNothingToSay) {
