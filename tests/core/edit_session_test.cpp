@@ -1,9 +1,10 @@
 // Edit mode's loads and reloads (TEditSession), with the recording plug-in, a tick counter and
 // an audio output set by the test: a reload keeps the time, the pause and the music; a project
 // that fails its check or its load leaves the demo that plays alone; a rebuilt library is seen;
-// saves are found by polling; an Exit pauses.
+// saves are found by polling; an Exit pauses; the HUD notes are those of the demo that plays.
 #include "common/message.h"
 #include "player/core/edit_session.h"
+#include "player/core/host_notes.h"
 #include "tests/core/edit_fixture.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,29 @@ TEST_F(Session, AProjectThatFailsItsCheckLeavesTheDemoPlaying) {
         EXPECT_EQ(message.find("the next save tries again"), std::string::npos) << message;
         EXPECT_EQ(message.find("I/O error"), std::string::npos) << message;
     }
+}
+
+// A reload starts with no notes but the new demo's; a load that fails, even after its plug-ins
+// gave notes, gives back those of the demo that plays on.
+TEST_F(Session, TheHudNotesAreThoseOfTheDemoThatPlays) {
+    InstallPlugin("hostcaller", "hostcaller");
+    fs::copy_file(dir / "plugins" / "hostcaller.so", dir / "plugins" / "nolist.so");
+    HostNotes().Take();
+    Save(TestProject("One", {{"main", {}}}, {"rec note a:first", "rec note b:second"},
+                     "hostcaller"));
+    ASSERT_TRUE(Load()) << err;
+    const std::vector<std::string> first = {"hostcaller: first", "hostcaller: second"};
+    EXPECT_EQ(HostNotes().Lines(), first);
+
+    Save(TestProject("Bad", {{"main", {}}},
+                     {"rec note a:failed", "SelectPlugin nolist", "Create late"}, "hostcaller"));
+    EXPECT_FALSE(Load());
+    EXPECT_EQ(HostNotes().Lines(), first);
+
+    Save(TestProject("Two", {{"main", {}}}, {"rec note c:third"}, "hostcaller"));
+    ASSERT_TRUE(Load()) << err;
+    EXPECT_EQ(HostNotes().Lines(), (std::vector<std::string>{"hostcaller: third"}));
+    HostNotes().Take();
 }
 
 TEST_F(Session, TheLoadLineSaysHowLongEachLoadTook) {
