@@ -191,18 +191,38 @@ TEST(Showpiece, TheCheckHasNothingToSay) {
 // The demo reads the frame before (its feedback), so every process of a shared capture renders
 // the frames before its range unwritten: the frames are the same however the work was shared.
 TEST(Showpiece, FourProcessesCaptureTheFramesOneDoes) {
-    testing_support::TempDir dir;
-    for (const char* jobs : {"1", "4"}) {
-        const testing_support::ProcessResult run = testing_support::RunProcess(
-            {QUORIN_PLAYER_PATH, "--capture", (dir / jobs).string(), "--fps", "5", "--duration",
-             "10", "--jobs", jobs, "--no-video", Showpiece().string()},
-            dir.Path(), Environment(), 900);
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-    }
-    for (int i = 0; i < 50; ++i) {
-        ASSERT_TRUE(fs::exists(FrameFile(dir / "4", i))) << i;
-        EXPECT_EQ(ReadPng(FrameFile(dir / "1", i)).rgb, ReadPng(FrameFile(dir / "4", i)).rgb)
-            << "frame " << i;
+    // Its first ten seconds at full size, and the whole demo small: every scene, the feedback
+    // and the models, each process rendering the frames before its range unwritten.
+    struct Case {
+        std::vector<std::string> options;
+        int frames;
+    };
+    const Case cases[] = {
+        {{"--fps", "5", "--duration", "10"}, 50},
+        {{"--fps", "2", "--size", "320x180"}, static_cast<int>(kEndSeconds * 2) + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.front() + " " + c.options[1]);
+        testing_support::TempDir dir;
+        for (const char* jobs : {"1", "4"}) {
+            std::vector<std::string> command = {QUORIN_PLAYER_PATH, "--capture",
+                                                (dir / jobs).string(), "--jobs", jobs,
+                                                "--no-video"};
+            command.insert(command.end(), c.options.begin(), c.options.end());
+            command.push_back(Showpiece().string());
+            const testing_support::ProcessResult run =
+                testing_support::RunProcess(command, dir.Path(), Environment(), 1800);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+        }
+        for (int i = 0; i < c.frames; ++i) {
+            ASSERT_TRUE(fs::exists(FrameFile(dir / "4", i))) << i;
+            EXPECT_EQ(ReadPng(FrameFile(dir / "1", i)).rgb, ReadPng(FrameFile(dir / "4", i)).rgb)
+                << "frame " << i;
+        }
+        // No process wrote past the end the one process found.
+        EXPECT_EQ(fs::exists(FrameFile(dir / "4", c.frames)),
+                  fs::exists(FrameFile(dir / "1", c.frames)));
+        EXPECT_FALSE(fs::exists(FrameFile(dir / "4", c.frames + 1)));
     }
 }
 
