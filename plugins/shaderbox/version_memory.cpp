@@ -43,7 +43,9 @@ bool Recall(TShader& shader, std::string& source) {
         TVersionRecords records = ReadRecords(Folder(), shader.recordPath);
         memory.good = records.good;
         memory.goodSource = std::move(records.goodSource);
-        memory.hung = records.trying;
+        if (!records.tryingHere) {
+            memory.hung = records.trying; // the run that tried it ended before it finished
+        }
     }
     if (!memory.hung || *memory.hung != VersionOf(source)) {
         return true;
@@ -73,7 +75,6 @@ void BeforePass(const TShader& shader) {
     }
     memory.trying = shader.version;
     memory.tryingSource = shader.source;
-    memory.tryingWhat = shader.file + " (draw " + shader.name + ")";
     if (memory.hung == shader.version) {
         memory.hung.reset(); // saved again: tried again
     }
@@ -98,14 +99,10 @@ void SettleTried() {
         if (memory.fence == nullptr) {
             continue;
         }
-        // The frame before was shown, so its passes are done or nearly. One that never ends
-        // holds this frame here, named busy, until the player's watchdog ends the run.
-        GLenum status = glClientWaitSync(memory.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
-        if (status == GL_TIMEOUT_EXPIRED && Playing() && Host()->set_busy != nullptr) {
-            Host()->set_busy(memory.tryingWhat.c_str());
-        }
-        while (status == GL_TIMEOUT_EXPIRED) {
-            status = glClientWaitSync(memory.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+        // Not waited for: a pass that never ends must leave the frame to the passes that name
+        // themselves busy (with their lines) when the GL holds them up.
+        if (glClientWaitSync(memory.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0) == GL_TIMEOUT_EXPIRED) {
+            continue; // still running: asked again at the next frame
         }
         glDeleteSync(memory.fence);
         memory.fence = nullptr;
@@ -116,7 +113,6 @@ void SettleTried() {
         memory.goodSource = std::move(memory.tryingSource);
         memory.trying.reset();
         memory.tryingSource.clear();
-        memory.tryingWhat.clear();
         std::string error;
         if (!state.recordsOff &&
             !WriteGood(Folder(), path, *memory.good, memory.goodSource, error)) {

@@ -1,10 +1,12 @@
 // Edit mode's memory of shader versions between runs, so that a shader saved with an endless
 // loop does not hang the next run too. Before a version of a shader file is drawn for the first
-// time, it is recorded as being tried; when the next frame starts and its pass has finished, it
+// time, it is recorded as being tried; when a later frame starts and its pass has finished, it
 // becomes the file's good version (its source kept) and the trying record goes. A run that ends
 // in between (the player's watchdog ending a frame that never finished) leaves the trying
 // record, and the next load of that file in edit mode builds its last good version instead, or
 // nothing, until the file is saved again. Each version is written once, never once a frame.
+// A trying record of this same process is no ended run: edit mode loads the demo again, with a
+// fresh copy of the plug-in, while the copy before it may still be trying a version.
 //
 // The records live in files (version_records.h), not in the library: edit mode loads a fresh
 // copy of the plug-in for every load of the demo. Only edit mode keeps them; a play, a capture
@@ -29,8 +31,9 @@ bool Recall(TShader& shader, std::string& source);
 void BeforePass(const TShader& shader);
 void AfterPass(const TShader& shader);
 
-// At the start of every frame, before its passes: the versions tried in the frame before have
-// finished a frame (waited for, should the GL still be running them) and are recorded as good.
+// At the start of every frame, before its passes: the versions tried in an earlier frame whose
+// passes the GL has finished have finished a frame, and are recorded as good. One still running
+// is asked about again at the next frame.
 void SettleTried();
 
 } // namespace shaderbox

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
 namespace shaderbox {
 
@@ -164,6 +165,23 @@ std::string FolderFrom(const char* name, const char* below) {
     return std::filesystem::path(std::string(value) + below).lexically_normal().string();
 }
 
+// This process, as a trying record names the run that wrote it: its id and start time (in
+// clock ticks after boot), so that a later process given the same id is another run.
+std::string ThisRun() {
+    std::string start = "0";
+    if (const auto stat = ReadWhole("/proc/self/stat")) {
+        // The fields after the command's ")": the state is the 3rd field, the start time the 22nd.
+        std::istringstream fields(stat->substr(stat->rfind(')') + 1));
+        std::string field;
+        for (int i = 3; i <= 22 && fields >> field; ++i) {
+            if (i == 22) {
+                start = field;
+            }
+        }
+    }
+    return "run " + std::to_string(::getpid()) + " " + start + "\n";
+}
+
 } // namespace
 
 TVersionId VersionOf(std::string_view source) {
@@ -203,8 +221,9 @@ TVersionRecords ReadRecords(const std::string& folder, const std::string& path) 
     std::string_view rest;
     if (const auto text = ReadWhole(RecordFile(folder, path, "trying"))) {
         const auto trying = ParseRecord(*text, path, "trying", rest);
-        if (trying && rest.empty()) {
+        if (trying && rest.compare(0, 4, "run ") == 0 && rest.back() == '\n') {
             records.trying = trying;
+            records.tryingHere = rest == ThisRun();
         }
     }
     if (const auto text = ReadWhole(RecordFile(folder, path, "good"))) {
@@ -220,7 +239,7 @@ TVersionRecords ReadRecords(const std::string& folder, const std::string& path) 
 bool WriteTrying(const std::string& folder, const std::string& path, TVersionId version,
                  std::string& error) {
     return WriteRecord(folder, RecordFile(folder, path, "trying"),
-                       RecordText(path, "trying", version), error);
+                       RecordText(path, "trying", version) + ThisRun(), error);
 }
 
 bool WriteGood(const std::string& folder, const std::string& path, TVersionId version,

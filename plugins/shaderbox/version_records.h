@@ -7,6 +7,7 @@
 //     quorin shaderbox version record 1
 //     path /the/shader/file/as/resolved
 //     trying HASH SIZE            or    good HASH SIZE, then the SIZE bytes of the source
+//     run PID START               (trying: the process, with its start time, that wrote it)
 //
 // HASH is 64-bit FNV-1a of the content, in hexadecimal. A record that does not read back exactly
 // (another path, a short or damaged file) is no record. Records are written whole: into a new
@@ -32,6 +33,9 @@ TVersionId VersionOf(std::string_view source);
 
 struct TVersionRecords {
     std::optional<TVersionId> trying;
+    // The trying record is this process's: edit mode loads the demo again (a fresh copy of the
+    // plug-in) while the copy before it is still trying a version.
+    bool tryingHere = false;
     std::optional<TVersionId> good;
     std::string goodSource; // the good version's source
 };

@@ -125,10 +125,18 @@ protected:
         HostState().RunKind = QUORIN_RUN_EDIT;
     }
     // A fresh copy of the plug-in, as edit mode loads for the next run: the run before ended
-    // where the test stands, without another frame.
-    void NextRun() {
+    // where the test stands, without another frame. Its trying record then names another
+    // process; a load of the demo again in the same run (`sameRun`) keeps this one.
+    void NextRun(bool sameRun = false) {
         box_.reset();
         ASSERT_FALSE(stage_test::IsLoaded("shaderbox"));
+        const std::filesystem::path trying = RecordFile("trying");
+        if (!trying.empty() && !sameRun) {
+            std::string text = testing_support::ReadFile(trying);
+            const size_t run = text.find("\nrun ");
+            ASSERT_NE(run, std::string::npos) << text;
+            testing_support::WriteFile(trying, text.substr(0, run) + "\nrun 0 0\n");
+        }
         box_ = std::make_unique<stage_test::TLibrary>("shaderbox", "box");
         ASSERT_TRUE(box_->Ok());
         box_->Init();
@@ -156,10 +164,11 @@ protected:
         }
         return records;
     }
-    // The red of the picture after frame `index` draws "live".
+    // The red of the picture after frame `index` draws "live"; the GL has finished the pass.
     int RedOfFrame(int64_t index) const {
         Frame(index, index * 40.0);
         Call("draw", "live");
+        glFinish();
         return SharedGL().PixelAt(5, 5)[0];
     }
 };
@@ -238,6 +247,20 @@ TEST_F(VersionMemoryTest, AFirstVersionThatNeverFinishedDrawsNothingUntilSavedAg
     EXPECT_EQ(RedOfFrame(0), 0);
 }
 
+// Edit mode loads the demo again, in the same process, with a fresh copy of the plug-in while
+// the copy before may be trying a version: that is no run that ended.
+TEST_F(VersionMemoryTest, ALoadAgainInTheSameRunTriesTheVersionAsSaved) {
+    Write("data/live.frag", kRed);
+    Call("load", "live,data/live.frag");
+    ASSERT_EQ(RedOfFrame(0), 255);
+    NextRun(true);
+    EXPECT_TRUE(Reports([&] { Call("load", "live,data/live.frag"); }).empty());
+    EXPECT_EQ(RedOfFrame(0), 255);
+    NextRun();
+    EXPECT_EQ(Reports([&] { Call("load", "live,data/live.frag"); }).size(), 1u);
+    EXPECT_EQ(RedOfFrame(0), 0);
+}
+
 // A play, a capture and --check load the file as it is and leave the records alone.
 TEST_F(VersionMemoryTest, OnlyEditModeReadsAndWritesTheRecords) {
     Write("data/live.frag", kRed);
@@ -247,7 +270,7 @@ TEST_F(VersionMemoryTest, OnlyEditModeReadsAndWritesTheRecords) {
     ASSERT_EQ(records.count("trying"), 1u);
     for (const int32_t kind : {QUORIN_RUN_PLAY, QUORIN_RUN_CAPTURE, QUORIN_RUN_CHECK}) {
         HostState().RunKind = kind;
-        NextRun();
+        NextRun(true); // the records as they are
         EXPECT_TRUE(Reports([&] { Call("load", "live,data/live.frag"); }).empty()) << kind;
         EXPECT_EQ(RedOfFrame(0), 255) << kind;
         Write("data/live.frag", kGreen);
