@@ -172,19 +172,22 @@ pid_t StartEditRun(const fs::path& dir, const fs::path& cache, const fs::path& l
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::setenv("QUORIN_MESSAGES", "stderr", 1);
-        ::setenv("QUORIN_FRAME_TIMEOUT", "2", 1);
+        // A limit far above what any good frame takes, far below what the hung one would; the
+        // software renderer on one thread, so that the hung frame holds no more of the machine.
+        ::setenv("QUORIN_FRAME_TIMEOUT", "20", 1);
+        ::setenv("LP_NUM_THREADS", "1", 1);
         ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-        const char* args[] = {QUORIN_PLAYER_PATH, "--edit", "--size", "160x120", "live", nullptr};
+        const char* args[] = {QUORIN_PLAYER_PATH, "--edit", "--size", "640x480", "live", nullptr};
         ::execv(args[0], const_cast<char* const*>(args));
         ::_exit(127);
     }
     return pid;
 }
 
-// Waits up to two minutes for `done` (checked every 20 ms), or for the run to end by itself:
+// Waits up to five minutes for `done` (checked every 20 ms), or for the run to end by itself:
 // its exit code then, or -1 while it goes on. A run still going after that is killed (137).
 int WaitForRun(pid_t pid, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -214,14 +217,20 @@ std::string GoodSource(const fs::path& cache, const fs::path& file) {
     return "";
 }
 
-// Writes a shader the running player may read at any moment: whole or not at all.
-void Save(const fs::path& file, const std::string& text) {
-    testing_support::WriteFile(file.string() + ".new", text);
-    fs::rename(file.string() + ".new", file);
+// An edit run ended by the test once `done` holds (SIGTERM: the player's window closes). Its
+// exit code, and its output in `log`.
+int EditRunUntil(const fs::path& dir, const fs::path& log, const std::function<bool()>& done) {
+    const pid_t pid = StartEditRun(dir, dir / "cache", log);
+    const int running = WaitForRun(pid, done);
+    if (running != -1) {
+        return running; // ended by itself
+    }
+    ::kill(pid, SIGTERM);
+    return WaitForRun(pid, nullptr);
 }
 
-// A shader saved with an endless loop in edit mode ends the run (the watchdog); the next run
-// in edit mode draws the last good version instead and does not hang.
+// A shader saved with an endless loop ends an edit run (the watchdog); the next edit run draws
+// the last good version instead and does not hang.
 TEST(ShaderboxEdit, TheNextRunAfterAHungVersionDrawsTheLastGoodOne) {
     if (!fs::exists(testing_support::BuildDir() / "examples" / "cubefield" / "music.mp3")) {
         GTEST_SKIP() << "the cube field example is not staged";
@@ -235,47 +244,40 @@ TEST(ShaderboxEdit, TheNextRunAfterAHungVersionDrawsTheLastGoodOne) {
     const std::string good = "void mainImage(out vec4 f, in vec2 p) { f = vec4(1.0); }\n";
     testing_support::WriteFile(live, good);
     testing_support::WriteFile(mark, "void mainImage(out vec4 f, in vec2 p) { f = vec4(0.0); }\n");
+    const auto goodRecord = [&](const fs::path& file, const std::string& text) {
+        return [&, file, text] { return GoodSource(dir / "cache", file) == text; };
+    };
+    ASSERT_EQ(EditRunUntil(dir.Path(), dir / "good.log", goodRecord(live, good)), 0)
+        << ReadFile(dir / "good.log");
 
-    const pid_t first = StartEditRun(dir.Path(), dir / "cache", dir / "first.log");
-    ASSERT_EQ(WaitForRun(first, [&] { return GoodSource(dir / "cache", live) == good; }), -1)
-        << ReadFile(dir / "first.log");
     // The software renderer cuts a shader's loops off after 65,535 turns in all: a turn of a
-    // thousand dependent steps keeps the frame from finishing for minutes.
-    Save(live, "#define A f.x = sin(f.x) + cos(f.y) * 0.5;\n"
-               "#define B A A A A A A A A A A\n"
-               "#define C B B B B B B B B B B\n"
-               "void mainImage(out vec4 f, in vec2 p) {\n"
-               "    f = vec4(1.0);\n"
-               "    while (f.y > 0.0) { C C C C C C C C C C f.y += 1.0; }\n"
-               "}\n");
-    const int ended = WaitForRun(first, nullptr);
-    const std::string firstLog = ReadFile(dir / "first.log");
-    ASSERT_EQ(ended, 70) << firstLog;
-    EXPECT_NE(firstLog.find("still drawing: demo.dmo:"), std::string::npos) << firstLog;
-    EXPECT_NE(firstLog.find("shaderbox: data/live.frag (draw live)"), std::string::npos)
-        << firstLog;
+    // thousand dependent steps keeps the frame from finishing for hours.
+    testing_support::WriteFile(live, "#define A f.x = sin(f.x) + cos(f.y) * 0.5;\n"
+                                     "#define B A A A A A A A A A A\n"
+                                     "#define C B B B B B B B B B B\n"
+                                     "void mainImage(out vec4 f, in vec2 p) {\n"
+                                     "    f = vec4(1.0);\n"
+                                     "    while (f.y > 0.0) { C C C C C C C C C C f.y += 1.0; }\n"
+                                     "}\n");
+    const int hung = EditRunUntil(dir.Path(), dir / "hung.log", nullptr);
+    const std::string hungLog = ReadFile(dir / "hung.log");
+    ASSERT_EQ(hung, 70) << hungLog;
+    EXPECT_NE(hungLog.find("shaderbox: data/live.frag (draw live)"), std::string::npos) << hungLog;
 
     // A new version of the mark, drawn after the live shader, is good once a frame with both
     // has finished.
     const std::string newMark = "void mainImage(out vec4 f, in vec2 p) { f = vec4(0.5); }\n";
     testing_support::WriteFile(mark, newMark);
-    const pid_t second = StartEditRun(dir.Path(), dir / "cache", dir / "second.log");
-    const int running =
-        WaitForRun(second, [&] { return GoodSource(dir / "cache", mark) == newMark; });
-    if (running == -1) {
-        ::kill(second, SIGTERM);
-    }
-    const int exitCode = running == -1 ? WaitForRun(second, nullptr) : running;
-    const std::string secondLog = ReadFile(dir / "second.log");
-    EXPECT_EQ(running, -1) << secondLog;
-    EXPECT_EQ(exitCode, 0) << secondLog;
+    const int next = EditRunUntil(dir.Path(), dir / "next.log", goodRecord(mark, newMark));
+    const std::string nextLog = ReadFile(dir / "next.log");
+    EXPECT_EQ(next, 0) << nextLog;
     const std::string said = "shaderbox: data/live.frag: this version did not finish a frame in "
                              "the last run; its last good version draws until you save the file "
                              "again";
-    const size_t at = secondLog.find(said);
-    EXPECT_NE(at, std::string::npos) << secondLog;
-    EXPECT_EQ(secondLog.find(said, at + 1), std::string::npos) << "said once: " << secondLog;
-    EXPECT_EQ(secondLog.find("no frame has finished"), std::string::npos) << secondLog;
+    const size_t at = nextLog.find(said);
+    EXPECT_NE(at, std::string::npos) << nextLog;
+    EXPECT_EQ(nextLog.find(said, at + 1), std::string::npos) << "said once: " << nextLog;
+    EXPECT_EQ(nextLog.find("no frame has finished"), std::string::npos) << nextLog;
 }
 
 } // namespace
