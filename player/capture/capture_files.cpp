@@ -1,8 +1,11 @@
 #include "player/capture/capture_files.h"
 
+#include "common/file_write.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -179,20 +182,12 @@ bool WriteFileWhole(const fs::path& path, const uint8_t* data, size_t size, std:
     if (file < 0) {
         return fail("write");
     }
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(file, data + written, size - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const int saved = n == 0 ? ENOSPC : errno;
-            ::close(file);
-            ::unlink(temporary.c_str());
-            errno = saved;
-            return fail("write");
-        }
-        written += static_cast<size_t>(n);
+    if (!WriteAllBytes(file, std::string_view(reinterpret_cast<const char*>(data), size))) {
+        const int saved = errno;
+        ::close(file);
+        ::unlink(temporary.c_str());
+        errno = saved;
+        return fail("write");
     }
     // A full disk or a quota can show up only at the close.
     if (::close(file) != 0) {

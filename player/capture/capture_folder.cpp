@@ -1,5 +1,7 @@
 #include "player/capture/capture_folder.h"
 
+#include "common/file_write.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -52,24 +54,6 @@ bool SameFile(int descriptor, const fs::path& path) {
     struct stat named = {};
     return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-bool WriteAll(int descriptor, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(descriptor, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // The names in `folder` by which a capture may write (files and links, not folders), and every
@@ -188,7 +172,7 @@ bool WriteListAnew(const fs::path& listPath, const TFolderContent& content, int6
     }
     const int file =
         ::open(listPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
-    const bool wrote = file >= 0 && WriteAll(file, text);
+    const bool wrote = file >= 0 && WriteAllBytes(file, text);
     if (file >= 0) {
         ::close(file);
     }
@@ -370,7 +354,7 @@ bool TCaptureFolder::Note(const std::string& name, std::string& error) const {
         return true; // a folder where nothing can be written
     }
     // One write of a whole line: appends of several processes never mix within a line.
-    if (!WriteAll(list_, name + "\n")) {
+    if (!WriteAllBytes(list_, name + "\n")) {
         error = SystemError("write", folder_ / kCaptureListFileName);
         return false;
     }

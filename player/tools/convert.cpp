@@ -1,5 +1,6 @@
 #include "player/tools/convert.h"
 
+#include "common/file_write.h"
 #include "common/message.h"
 #include "player/core/project_toml.h"
 #include "player/core/text_file.h"
@@ -29,19 +30,11 @@ std::string WriteTemporary(const std::string& to, const std::string& text, std::
         return "";
     }
     path = buffer.data();
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            ::unlink(path.c_str());
-            return "";
-        }
-        written += static_cast<size_t>(n);
+    if (!WriteAllBytes(fd, text)) {
+        error = std::strerror(errno);
+        ::close(fd);
+        ::unlink(path.c_str());
+        return "";
     }
     // As a file made with the usual permissions would be (mkstemp makes it private).
     const mode_t mask = ::umask(0);

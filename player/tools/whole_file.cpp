@@ -1,5 +1,7 @@
 #include "player/tools/whole_file.h"
 
+#include "common/file_write.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -19,20 +21,6 @@ mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 // `path` (absolute) with every link on the way replaced by what it names, a link to nothing
@@ -83,7 +71,7 @@ bool WriteFileWhole(const fs::path& path, std::string_view bytes, mode_t mode, s
         return false;
     }
     const bool written =
-        ::fchmod(fd, mode & ~CurrentUmask()) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+        ::fchmod(fd, mode & ~CurrentUmask()) == 0 && WriteAllBytes(fd, bytes) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
