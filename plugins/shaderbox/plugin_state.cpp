@@ -39,10 +39,39 @@ bool ContextCurrent() {
 
 } // namespace
 
+namespace {
+
+// Names the passes the GL is still running to the player, which may wait for them once the
+// library is gone (edit mode deletes the last load's context): a pass that never ends then
+// ends the run through the player's watchdog, named, instead of freezing it. The player forgets
+// the text when its next frame is shown.
+void NameRunningPasses(TState& state) {
+    std::string text;
+    std::set<std::string> named;
+    const auto running = [&](GLsync fence, const std::string& what) {
+        if (fence != nullptr && glClientWaitSync(fence, 0, 0) == GL_TIMEOUT_EXPIRED &&
+            named.insert(what).second) {
+            text += (text.empty() ? "" : "; ") + what;
+        }
+    };
+    for (auto& [fence, what] : state.drawing) {
+        running(fence, what);
+    }
+    for (auto& [path, memory] : state.memories) {
+        running(memory.fence, memory.tryingWhat);
+    }
+    if (!text.empty() && Playing() && Host()->set_busy != nullptr) {
+        Host()->set_busy(text.c_str());
+    }
+}
+
+} // namespace
+
 TState::~TState() {
     if (!ContextCurrent()) {
         return;
     }
+    NameRunningPasses(*this);
     for (auto& [name, shader] : shaders) {
         if (shader->program != 0) {
             glDeleteProgram(shader->program);

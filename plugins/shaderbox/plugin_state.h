@@ -99,6 +99,7 @@ struct TFileMemory {
     std::optional<TVersionId> hung;   // the version being tried when the last run ended
     std::optional<TVersionId> trying; // drawn for the first time in this run, not yet finished
     std::string tryingSource;
+    std::string tryingWhat; // its file and the pass that drew it, as the player names it
     GLsync fence = nullptr; // after the trying version's first pass
 };
 

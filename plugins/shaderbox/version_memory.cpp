@@ -75,6 +75,7 @@ void BeforePass(const TShader& shader) {
     }
     memory.trying = shader.version;
     memory.tryingSource = shader.source;
+    memory.tryingWhat = shader.file + " (draw " + shader.name + ")";
     if (memory.hung == shader.version) {
         memory.hung.reset(); // saved again: tried again
     }

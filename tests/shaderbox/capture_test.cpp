@@ -229,46 +229,35 @@ int EditRunUntil(const fs::path& dir, const fs::path& log, const std::function<b
     return WaitForRun(pid, nullptr);
 }
 
-// A shader saved with an endless loop ends an edit run (the watchdog); the next edit run draws
-// the last good version instead and does not hang.
-TEST(ShaderboxEdit, TheNextRunAfterAHungVersionDrawsTheLastGoodOne) {
-    if (!fs::exists(testing_support::BuildDir() / "examples" / "cubefield" / "music.mp3")) {
-        GTEST_SKIP() << "the cube field example is not staged";
-    }
-    testing_support::TempDir dir;
+// The software renderer cuts a shader's loops off after 65,535 turns in all: a turn of a
+// thousand dependent steps keeps the frame from finishing for hours.
+const char* kHungShader = "#define A f.x = sin(f.x) + cos(f.y) * 0.5;\n"
+                          "#define B A A A A A A A A A A\n"
+                          "#define C B B B B B B B B B B\n"
+                          "void mainImage(out vec4 f, in vec2 p) {\n"
+                          "    f = vec4(1.0);\n"
+                          "    while (f.y > 0.0) { C C C C C C C C C C f.y += 1.0; }\n"
+                          "}\n";
+const char* kGoodShader = "void mainImage(out vec4 f, in vec2 p) { f = vec4(1.0); }\n";
+
+// The demo "live" drawing data/live.frag (good as yet), then data/mark.frag over it.
+void MakeLiveDemo(const fs::path& dir) {
     MakeDemo(dir / "live",
              {"box load live,data/live.frag", "box load mark,data/mark.frag", "box blend mark,add"},
              {"box draw live", "box draw mark"});
-    const fs::path live = dir / "live" / "data" / "live.frag";
+    testing_support::WriteFile(dir / "live" / "data" / "live.frag", kGoodShader);
+    testing_support::WriteFile(dir / "live" / "data" / "mark.frag",
+                               "void mainImage(out vec4 f, in vec2 p) { f = vec4(0.0); }\n");
+}
+
+// After a run that hung on data/live.frag, the next edit run draws its last good version, says
+// so once, and finishes frames: a new version of the mark, drawn after it, is recorded good.
+void ExpectTheNextRunToDrawTheLastGoodOne(const fs::path& dir) {
     const fs::path mark = dir / "live" / "data" / "mark.frag";
-    const std::string good = "void mainImage(out vec4 f, in vec2 p) { f = vec4(1.0); }\n";
-    testing_support::WriteFile(live, good);
-    testing_support::WriteFile(mark, "void mainImage(out vec4 f, in vec2 p) { f = vec4(0.0); }\n");
-    const auto goodRecord = [&](const fs::path& file, const std::string& text) {
-        return [&, file, text] { return GoodSource(dir / "cache", file) == text; };
-    };
-    ASSERT_EQ(EditRunUntil(dir.Path(), dir / "good.log", goodRecord(live, good)), 0)
-        << ReadFile(dir / "good.log");
-
-    // The software renderer cuts a shader's loops off after 65,535 turns in all: a turn of a
-    // thousand dependent steps keeps the frame from finishing for hours.
-    testing_support::WriteFile(live, "#define A f.x = sin(f.x) + cos(f.y) * 0.5;\n"
-                                     "#define B A A A A A A A A A A\n"
-                                     "#define C B B B B B B B B B B\n"
-                                     "void mainImage(out vec4 f, in vec2 p) {\n"
-                                     "    f = vec4(1.0);\n"
-                                     "    while (f.y > 0.0) { C C C C C C C C C C f.y += 1.0; }\n"
-                                     "}\n");
-    const int hung = EditRunUntil(dir.Path(), dir / "hung.log", nullptr);
-    const std::string hungLog = ReadFile(dir / "hung.log");
-    ASSERT_EQ(hung, 70) << hungLog;
-    EXPECT_NE(hungLog.find("shaderbox: data/live.frag (draw live)"), std::string::npos) << hungLog;
-
-    // A new version of the mark, drawn after the live shader, is good once a frame with both
-    // has finished.
     const std::string newMark = "void mainImage(out vec4 f, in vec2 p) { f = vec4(0.5); }\n";
     testing_support::WriteFile(mark, newMark);
-    const int next = EditRunUntil(dir.Path(), dir / "next.log", goodRecord(mark, newMark));
+    const int next = EditRunUntil(dir, dir / "next.log",
+                                  [&] { return GoodSource(dir / "cache", mark) == newMark; });
     const std::string nextLog = ReadFile(dir / "next.log");
     EXPECT_EQ(next, 0) << nextLog;
     const std::string said = "shaderbox: data/live.frag: this version did not finish a frame in "
@@ -278,6 +267,53 @@ TEST(ShaderboxEdit, TheNextRunAfterAHungVersionDrawsTheLastGoodOne) {
     EXPECT_NE(at, std::string::npos) << nextLog;
     EXPECT_EQ(nextLog.find(said, at + 1), std::string::npos) << "said once: " << nextLog;
     EXPECT_EQ(nextLog.find("no frame has finished"), std::string::npos) << nextLog;
+}
+
+// A shader that never finishes its first frame ends an edit run (the watchdog); the next edit
+// run draws the last good version instead and does not hang.
+TEST(ShaderboxEdit, TheNextRunAfterAHungVersionDrawsTheLastGoodOne) {
+    if (!fs::exists(testing_support::BuildDir() / "examples" / "cubefield" / "music.mp3")) {
+        GTEST_SKIP() << "the cube field example is not staged";
+    }
+    testing_support::TempDir dir;
+    MakeLiveDemo(dir.Path());
+    const fs::path live = dir / "live" / "data" / "live.frag";
+    ASSERT_EQ(EditRunUntil(dir.Path(), dir / "good.log",
+                           [&] { return GoodSource(dir / "cache", live) == kGoodShader; }),
+              0)
+        << ReadFile(dir / "good.log");
+    testing_support::WriteFile(live, kHungShader);
+    const int hung = EditRunUntil(dir.Path(), dir / "hung.log", nullptr);
+    const std::string hungLog = ReadFile(dir / "hung.log");
+    ASSERT_EQ(hung, 70) << hungLog;
+    EXPECT_NE(hungLog.find("shaderbox: data/live.frag (draw live)"), std::string::npos) << hungLog;
+    ExpectTheNextRunToDrawTheLastGoodOne(dir.Path());
+}
+
+// The author's case: the loop saved while the demo plays. Edit mode rebuilds the shader in
+// place and loads the whole demo again (a file in data/ changed), deleting the last load's
+// context while the GL still runs the pass: the plug-in named it on its way out, so the
+// watchdog ends the run instead of leaving a frozen window.
+TEST(ShaderboxEdit, ALoopSavedWhilePlayingEndsTheRunAndTheNextDrawsTheLastGoodOne) {
+    if (!fs::exists(testing_support::BuildDir() / "examples" / "cubefield" / "music.mp3")) {
+        GTEST_SKIP() << "the cube field example is not staged";
+    }
+    testing_support::TempDir dir;
+    MakeLiveDemo(dir.Path());
+    const fs::path live = dir / "live" / "data" / "live.frag";
+    const int hung = EditRunUntil(dir.Path(), dir / "hung.log", [&, saved = false]() mutable {
+        if (!saved && GoodSource(dir / "cache", live) == kGoodShader) {
+            // Whole or not at all: written beside and renamed over.
+            testing_support::WriteFile(dir / "live" / "data" / "live.new", kHungShader);
+            fs::rename(dir / "live" / "data" / "live.new", live);
+            saved = true;
+        }
+        return false; // the run ends by itself
+    });
+    const std::string hungLog = ReadFile(dir / "hung.log");
+    ASSERT_EQ(hung, 70) << hungLog;
+    EXPECT_NE(hungLog.find("data/live.frag (draw live)"), std::string::npos) << hungLog;
+    ExpectTheNextRunToDrawTheLastGoodOne(dir.Path());
 }
 
 } // namespace
