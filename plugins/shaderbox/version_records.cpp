@@ -1,6 +1,8 @@
 // Edit mode's records of shader versions, kept between runs in the user's cache folder.
 #include "version_records.h"
 
+#include "common/file_write.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -117,20 +119,6 @@ bool MakeFolder(const std::string& folder, std::string& error) {
     return true;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // Writes `bytes` to `file` whole: a new file beside it (mkostemps opens it O_CREAT | O_EXCL,
 // mode 0600), on the disk (a hang may take the machine down with it), then renamed over `file`.
 bool WriteRecord(const std::string& folder, const std::string& file, std::string_view bytes,
@@ -145,7 +133,7 @@ bool WriteRecord(const std::string& folder, const std::string& file, std::string
         error = folder + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = WriteAllBytes(fd, bytes) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(partial.c_str(), file.c_str()) != 0) {
