@@ -3,6 +3,7 @@
 #include "common/message.h"
 #include "common/paths.h"
 #include "player/core/host_notes.h"
+#include "player/core/host_services.h"
 #include "player/core/int_text.h"
 #include "player/core/plugin.h"
 #include "player/core/plugin_search.h"
@@ -28,6 +29,9 @@ TEditSession::TEditSession(std::string deviceContext, TStageHooks stages)
 bool TEditSession::Load(std::unique_ptr<TDemo>& demo, TPlayback& playback) {
     // A change waiting to settle is read by this load too (R pressed meanwhile).
     changePending_ = false;
+    // The HUD shows this load's lines: a plug-in's report told before is told again, so that a
+    // mistake that is still there after a save shows as it did.
+    ForgetHostReports();
     const uint64_t messagesBefore = DiagnosticCount();
     const uint32_t loadStart = demo->Ticks();
     const bool haveDemo = demo->ProjectLoaded;

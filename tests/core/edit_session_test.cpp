@@ -188,6 +188,26 @@ TEST_F(Session, TheHudNotesAreThoseOfTheDemoThatPlays) {
     HostNotes().Take();
 }
 
+// A plug-in's report is told once in a run of the demo, and again by every load: a mistake still
+// there after a save shows in the new load's lines.
+TEST_F(Session, AReportIsToldAgainByEveryLoad) {
+    InstallPlugin("hostcaller", "hostcaller");
+    const auto toldByThisLoad = [&] {
+        size_t told = 0;
+        for (const std::string& message : session->Messages(20)) {
+            told += message.find("speed:not-a-number") != std::string::npos ? 1 : 0;
+        }
+        return told;
+    };
+    for (const char* title : {"One", "Two", "Three"}) {
+        SCOPED_TRACE(title);
+        Save(TestProject(title, {{"main", {}}}, {"rec report speed:not-a-number"},
+                         "hostcaller"));
+        ASSERT_TRUE(Load()) << err;
+        EXPECT_EQ(toldByThisLoad(), 1u);
+    }
+}
+
 TEST_F(Session, TheLoadLineSaysHowLongEachLoadTook) {
     // Each load takes 250 ms of the tick counter, its new context's set-up included.
     stages.OpenNext = [this](std::string&) {
