@@ -323,11 +323,28 @@ void Run(std::string_view name, const char* text) {
 // Built for the second plug-in contract: its mistakes go through the player's host services.
 QUORIN_PLUGIN_VERSION()
 
+namespace {
+
+// Whether the player itself names a word that is not a method, with its line and the nearest
+// method: its check does, and so does edit mode, which checks every load. Then the mistake is
+// not told twice.
+bool PlayerNamesUnknownMethods() {
+    const QuorinHost* host = QuorinHostServices();
+    if (host == nullptr || !QUORIN_HOST_HAS(host, run_kind) || host->run_kind == nullptr) {
+        return false;
+    }
+    const int32_t kind = host->run_kind();
+    return kind == QUORIN_RUN_CHECK || kind == QUORIN_RUN_EDIT;
+}
+
+} // namespace
+
 // `method`: the second word of every command addressed to an instance of this plug-in. The
-// player calls nothing for a word that is not a method, so a typing mistake is told here.
+// player calls nothing for a word that is not a method, so a typing mistake is told here when
+// the player does not tell it.
 QUORIN_EXPORT void ExecuteDLL(const char* method) {
     const std::string_view name = method != nullptr ? method : "";
-    if (FindMethod(name) != nullptr) {
+    if (FindMethod(name) != nullptr || PlayerNamesUnknownMethods()) {
         return;
     }
     std::string known;

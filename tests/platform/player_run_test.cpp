@@ -235,16 +235,27 @@ TEST_F(PlayerRunTest, AStagehandMistakeNamesItsDemoLine) {
          "--no-video"},
         dir_.Path(), {"SDL_VIDEODRIVER=offscreen", "QUORIN_MESSAGES=stderr"}, 60);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    const auto count = [&](const std::string& text) {
+    const auto count = [](const std::string& err, const std::string& text) {
         size_t n = 0;
-        for (size_t at = result.err.find(text); at != std::string::npos;
-             at = result.err.find(text, at + 1)) {
+        for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) {
             ++n;
         }
         return n;
     };
-    EXPECT_EQ(count("quorin: demo.dmo:16: stagehand: color \"1,x,0\""), 1u) << result.err;
-    EXPECT_EQ(count("quorin: demo.dmo:17: stagehand: "), 1u) << result.err;
+    EXPECT_EQ(count(result.err, "quorin: demo.dmo:16: stagehand: color \"1,x,0\""), 1u)
+        << result.err;
+    EXPECT_EQ(count(result.err, "quorin: demo.dmo:17: stagehand: "), 1u) << result.err;
+    // The check tells the misspelt method once: the player names it, with the nearest method,
+    // and stagehand does not tell it again.
+    const ProcessResult check = testing_support::RunProcess(
+        {QUORIN_PLAYER_PATH, "--check"}, dir_.Path(),
+        {"SDL_VIDEODRIVER=offscreen", "QUORIN_MESSAGES=stderr"}, 60);
+    EXPECT_EQ(check.exitCode, 1) << check.err;
+    EXPECT_EQ(count(check.err, "colour"), 1u) << check.err;
+    EXPECT_EQ(count(check.err, "demo.dmo:17: instance 'stage' (plug-in 'plugins\\stagehand') "
+                               "has no method 'colour'; did you mean 'color'?"),
+              1u)
+        << check.err;
 }
 
 } // namespace
