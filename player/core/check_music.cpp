@@ -18,21 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
-
-// Seconds with up to three decimals: 80.2 -> "80.2 s", 32.026122 -> "32.026 s".
-std::string SecondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", seconds);
-    std::string out = text;
-    out.erase(out.find_last_not_of('0') + 1);
-    if (out.back() == '.') {
-        out.pop_back();
-    }
-    return out + " s";
-}
 
 // What the look needs to know of the demo and its music.
 struct TMusicEndLook {
@@ -117,7 +104,7 @@ void CheckExitsAgainstMusic(const TMusicEndLook& look, const std::vector<TSite>&
                            ", past the end of " + look.music;
         if (look.end.End == TDemoSummary::TEnd::AtPosition && exit.Position == look.end.EndTick) {
             const double silentMs = TicksToSeconds(exit.Position) * 1000.0 - look.musicMs;
-            text += ": the demo runs on in silence for " + SecondsText(silentMs / 1000.0) +
+            text += ": the demo runs on in silence for " + SecondsOf(silentMs / 1000.0) +
                     " before this Exit ends it, and a capture, which ends with the music, "
                     "stops before it";
         } else {
@@ -155,7 +142,7 @@ std::vector<TDemoWarning> CheckMusicEnd(const TDemo& demo, const std::string& mu
     const double musicMs = static_cast<double>(samples) * 1000.0 / kSoundtrackRate;
     TMusicEndLook look{demo,
                        IsTomlProjectName(demo.ProjectFile),
-                       "the music (" + musicFile + ", " + SecondsText(musicMs / 1000.0) + ")",
+                       "the music (" + musicFile + ", " + SecondsOf(musicMs / 1000.0) + ")",
                        musicMs,
                        static_cast<int64_t>(std::floor(musicMs / kMsPerStep)) * kTicksPerStep,
                        {},

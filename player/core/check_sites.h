@@ -54,6 +54,8 @@ std::vector<TSite> Sites(const TDemo& demo);
 
 // Ticks as seconds: 4800 -> "30 s", 2580 -> "16.125 s".
 std::string Seconds(int64_t ticks);
+// Seconds with up to three decimals: 80.2 -> "80.2 s", 32.026122 -> "32.026 s".
+std::string SecondsOf(double seconds);
 
 // The first position at which a layer runs in `block`, or -1 when the timeline never stands
 // inside it.

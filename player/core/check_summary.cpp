@@ -99,8 +99,12 @@ TReach Reach(const TDemo& demo, const std::vector<TSite>& sites) {
 } // namespace
 
 std::string Seconds(int64_t ticks) {
+    return SecondsOf(TicksToSeconds(ticks));
+}
+
+std::string SecondsOf(double seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f", TicksToSeconds(ticks));
+    std::snprintf(text, sizeof text, "%.3f", seconds);
     std::string out = text;
     out.erase(out.find_last_not_of('0') + 1);
     if (out.back() == '.') {
